@@ -170,3 +170,11 @@ IStringList NovitusErrors()
     }();
     return List;
 }
+
+QString NovitusErrorMessage(int Code)
+{
+    if (Code == 254)
+        return u"Rozkaz nie został rozpoznany"_qs;
+    const QString Message = NovitusErrors()->Values(QString::number(Code));
+    return Message.isEmpty() ? QString::number(Code) + u": Niewykryty kod błędu." : Message;
+}

@@ -466,3 +466,9 @@ IStringList PosnetErrors()
     }();
     return List;
 }
+
+QString PosnetErrorMessage(int Code)
+{
+    const QString Message = PosnetErrors()->Values(QString::number(Code));
+    return Message.isEmpty() ? QString::number(Code) + u": Niewykryty kod błędu." : Message;
+}
