@@ -164,7 +164,7 @@ IStringList NovitusErrors()
         IStringList L = TIStringList::New();
         for (const TNovitusErrorText& E : ErrorTexts) {
             const QString Code = QString::number(E.Code);
-            L->Add(Code + u"=(" + Code + u") " + QString::fromUtf8(E.Text));
+            L->Add(Code + QStringLiteral("=(") + Code + QStringLiteral(") ") + QString::fromUtf8(E.Text));
         }
         return L;
     }();
@@ -176,5 +176,5 @@ QString NovitusErrorMessage(int Code)
     if (Code == 254)
         return u"Rozkaz nie został rozpoznany"_qs;
     const QString Message = NovitusErrors()->Values(QString::number(Code));
-    return Message.isEmpty() ? QString::number(Code) + u": Niewykryty kod błędu." : Message;
+    return Message.isEmpty() ? QString::number(Code) + QStringLiteral(": Niewykryty kod błędu.") : Message;
 }

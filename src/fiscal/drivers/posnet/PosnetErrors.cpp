@@ -460,7 +460,7 @@ IStringList PosnetErrors()
         IStringList L = TIStringList::New();
         for (const TPosnetErrorText& E : ErrorTexts) {
             const QString Code = QString::number(E.Code);
-            L->Add(Code + u"=(" + Code + u") " + QString::fromUtf8(E.Text));
+            L->Add(Code + QStringLiteral("=(") + Code + QStringLiteral(") ") + QString::fromUtf8(E.Text));
         }
         return L;
     }();
@@ -470,5 +470,5 @@ IStringList PosnetErrors()
 QString PosnetErrorMessage(int Code)
 {
     const QString Message = PosnetErrors()->Values(QString::number(Code));
-    return Message.isEmpty() ? QString::number(Code) + u": Niewykryty kod błędu." : Message;
+    return Message.isEmpty() ? QString::number(Code) + QStringLiteral(": Niewykryty kod błędu.") : Message;
 }
