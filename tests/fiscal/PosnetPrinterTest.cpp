@@ -125,6 +125,7 @@ TEST(PosnetPrinter, ConnectReadsVersionAndCommaRates)
     Currency Rate;
     ASSERT_TRUE(Printer.GetTaxRate(u'b', Rate));
     EXPECT_EQ(Rate, Currency::FromDouble(8));
+    EXPECT_THROW(Printer.GetTaxRate(u'H', Rate), Exception);
 }
 
 TEST(PosnetPrinter, ConnectFailsClearlyWithoutRates)
