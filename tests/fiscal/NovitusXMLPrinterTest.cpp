@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -205,7 +206,7 @@ TEST_F(NovitusPrinterLink, QueriesReadTheirElement)
 
 TEST_F(NovitusPrinterLink, DailyReportSkipsOtherRecords)
 {
-    int Round = 0;
+    std::atomic<int> Round = 0; // counted on the device's thread
     Device.SetScript(R"(<fiscalmemory action="next")", [&Round]() -> QByteArray {
         if (++Round == 1)
             return R"(<packet><fiscalmemory type="ramreset" /></packet>)";
