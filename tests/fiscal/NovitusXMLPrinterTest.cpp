@@ -1,28 +1,33 @@
+#include "fiscal/drivers/novitus/NovitusXMLPrinter.h"
 #include "core/Exception.h"
 #include "fiscal/ScriptedPrinterPeer.h"
 #include "fiscal/drivers/novitus/NovitusErrors.h"
-#include "fiscal/drivers/novitus/NovitusXMLPrinter.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A Novitus device: the first rule whose text occurs in a command gives the
 // answer; a command no rule knows is acknowledged with an empty packet. An
 // empty answer leaves the command unanswered, as a device in silent error
 // mode does.
-class TNovitusDevice {
+class TNovitusDevice
+{
 public:
     TNovitusDevice()
     {
-        Set(R"(<info action="version")", R"(<packet><info action="version" version="Deon 1.02" date=""/></packet>)");
-        Set("<taxrates ", R"(<packet><taxrates action="get"><taxrate name="A">23%</taxrate>)"
-                          R"(<taxrate name="B">8,00</taxrate><taxrate name="C">free</taxrate></taxrates></packet>)");
+        Set(R"(<info action="version")",
+            R"(<packet><info action="version" version="Deon 1.02" date=""/></packet>)");
+        Set("<taxrates ",
+            R"(<packet><taxrates action="get"><taxrate name="A">23%</taxrate>)"
+            R"(<taxrate name="B">8,00</taxrate><taxrate name="C">free</taxrate></taxrates></packet>)");
         Set(R"(<info action="lasttransaction")",
             R"(<packet><info action="lasttransaction" number="42"/></packet>)");
         Set("<error action=\"get\"", R"(<packet><error action="get" value="0"/></packet>)");
@@ -36,7 +41,7 @@ public:
     void SetScript(const QByteArray& Needle, std::function<QByteArray()> Script)
     {
         std::lock_guard Lock(FMutex);
-        FRules.insert(FRules.begin(), {Needle, std::move(Script)});
+        FRules.insert(FRules.begin(), { Needle, std::move(Script) });
     }
 
     QByteArray Reply(const QByteArray& Request)
@@ -60,7 +65,8 @@ QByteArray Command(const QByteArray& Packet)
     return Packet.mid(Start, Packet.lastIndexOf("</packet>") - Start);
 }
 
-class NovitusPrinterLink : public ::testing::Test {
+class NovitusPrinterLink : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -72,13 +78,20 @@ protected:
     QList<QByteArray> Commands() const
     {
         QList<QByteArray> Result;
-        for (const QByteArray& R : Peer.Requests())
-            Result << Command(R);
+        for (const QByteArray& R : Peer.Requests()) {
+            // Every envelope carries the CRC-32 of the command bytes actually sent.
+            const QByteArray Cmd = Command(R);
+            const uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(Cmd.constData()), uInt(Cmd.size()));
+            EXPECT_TRUE(R.startsWith("<packet crc=\""
+                + QByteArray::number(quint32(Crc), 16).toUpper().rightJustified(8, '0') + "\">"))
+                << R.constData();
+            Result << Cmd;
+        }
         return Result;
     }
 
     TNovitusDevice Device;
-    TScriptedPrinterPeer Peer{"</packet>", [this](const QByteArray& R) { return Device.Reply(R); }};
+    TScriptedPrinterPeer Peer { "</packet>", [this](const QByteArray& R) { return Device.Reply(R); } };
     TmtNovitusXMLPrinter Printer;
 };
 
@@ -104,16 +117,18 @@ TEST(NovitusXMLPrinter, ErrorTable)
 TEST_F(NovitusPrinterLink, ConnectSequenceAndTaxRates)
 {
     Printer.RequestDLE();
-    EXPECT_EQ(Peer.Requests(), QList<QByteArray>{R"(<packet crc="4259D34E"><dle/></packet>)"});
+    EXPECT_EQ(Peer.Requests(), QList<QByteArray> { R"(<packet crc="4259D34E"><dle/></packet>)" });
 
     Peer.ClearRequests();
     ASSERT_TRUE(Printer.Connect());
-    const QList<QByteArray> Expected{R"(<info action="version" version="" date=""/>)", R"(<receipt action="cancel"/>)",
-                                     R"(<error action="set" value="silent" />)", R"(<taxrates action="get" />)"};
+    const QList<QByteArray> Expected { R"(<info action="version" version="" date=""/>)",
+        R"(<receipt action="cancel"/>)", R"(<error action="set" value="silent" />)",
+        R"(<taxrates action="get" />)" };
     EXPECT_EQ(Commands(), Expected);
     EXPECT_EQ(Printer.GetVersion(), u"Deon 1.02"_qs);
     // "23%", "8,00" and "free" all end up in the form a sale line looks for.
-    EXPECT_EQ(Printer.TaxRates()->ToStringList(), QStringList({u"A=23.00"_qs, u"B=8.00"_qs, u"C=100.00"_qs}));
+    EXPECT_EQ(
+        Printer.TaxRates()->ToStringList(), QStringList({ u"A=23.00"_qs, u"B=8.00"_qs, u"C=100.00"_qs }));
     Currency Rate;
     ASSERT_TRUE(Printer.GetTaxRate(u'a', Rate));
     EXPECT_EQ(Rate, Currency::FromDouble(23));
@@ -131,10 +146,8 @@ TEST_F(NovitusPrinterLink, ReceiptLinesAndClosingElement)
     Printer.AddPayment(1, u"Karta"_qs, 11, 4.25);
     EXPECT_EQ(Printer.EndReceipt(u"PA/1"_qs), u"42"_qs);
 
-    const QList<QByteArray> Expected{
-        R"(<cashier action="login" number="1" name="Anna"/>)",
-        R"(<receipt action="cancel"/>)",
-        R"(<receipt action="begin" mode="online"  pharmaceutical="yes"/>)",
+    const QList<QByteArray> Expected { R"(<cashier action="login" number="1" name="Anna"/>)",
+        R"(<receipt action="cancel"/>)", R"(<receipt action="begin" mode="online"  pharmaceutical="yes"/>)",
         R"(<item    name="Mleko"    quantity="1.00"    quantityunit="szt"    ptu="B"    price="10.00"    recipe=""    )"
         R"(charge="1.50"    plu="P1"    description="opis"    action="sale" ></item>)",
         R"(<item    name="Sol"    quantity="2.00"    quantityunit="kg"    ptu="C"    price="1.00"    recipe=""    )"
@@ -142,8 +155,21 @@ TEST_F(NovitusPrinterLink, ReceiptLinesAndClosingElement)
         R"(<payment type="card" name="Karta" mode="payment" action="add" value="11.00" rate="4.25"/>)",
         R"(<receipt   action="close"    systemno="PA/1"       checkout="1"    cashier="Anna"    total="12.00"    )"
         R"(nip="1234567890"    ><discount value="1.00" name="Rabat" descid="1" action="discount"/></receipt>)",
-        R"(<info action="lasttransaction"/>)"};
+        R"(<info action="lasttransaction"/>)" };
     EXPECT_EQ(Commands(), Expected);
+}
+
+TEST_F(NovitusPrinterLink, ChargeOnlyOnTheOpenPharmaceuticalReceipt)
+{
+    Printer.BeginReceipt({}, true);
+    Printer.AddItemByLetter(u"Lek"_qs, u"op"_qs, 1, u'B', 9, 9, u"Żółw"_qs, {}, 1.5, false);
+    Printer.BeginReceipt({}, false); // the first one broke off
+    Printer.AddItemByLetter(u"Lek"_qs, u"op"_qs, 1, u'B', 9, 9, {}, {}, 1.5, false);
+    const QList<QByteArray> C = Commands();
+    ASSERT_EQ(C.size(), 6);
+    EXPECT_TRUE(C[2].contains(R"(charge="1.50")")) << C[2].constData();
+    EXPECT_TRUE(C[2].contains("description=\"\xC5\xBB\xC3\xB3\xC5\x82w\"")) << C[2].constData();
+    EXPECT_TRUE(C[5].contains(R"(charge="")")) << C[5].constData();
 }
 
 TEST_F(NovitusPrinterLink, FixedTemplates)
@@ -151,15 +177,16 @@ TEST_F(NovitusPrinterLink, FixedTemplates)
     Printer.CashierLogin(1, u"ANNA"_qs);
     Peer.ClearRequests();
     Printer.ShiftReport(u"x"_qs, true);
-    Printer.DisplayText({u"A"_qs, u"B"_qs});
+    Printer.DisplayText({ u"A"_qs, u"B"_qs });
     Printer.ContainerSale(u"Butelka"_qs, -2, 0.5);
     Printer.ContainerSale(u"Butelka"_qs, 3, 0.5);
     EXPECT_EQ(Printer.GetHeader(), u"Unavaiable"_qs);
-    const QList<QByteArray> Expected{
+    const QList<QByteArray> Expected {
         R"(<report     type="cash"     checkout="1"     cashier="ANNA"     begin=""     end="" ></report>)",
         R"(<control action="display" line0="A" line1="B" />)",
         R"(<container action="sale" price="0.50" type="in" quantity="-2.00"/>)",
-        R"(<container action="sale" price="0.50" type="out" quantity="3.00"/>)"};
+        R"(<container action="sale" price="0.50" type="out" quantity="3.00"/>)"
+    };
     EXPECT_EQ(Commands(), Expected);
 }
 
@@ -192,11 +219,13 @@ TEST_F(NovitusPrinterLink, SilentCommandIsCheckedWithTheErrorQuery)
 TEST_F(NovitusPrinterLink, QueriesReadTheirElement)
 {
     Device.Set(R"(<info action="lasttransaction")",
-               "\r\nnoise<packet><info action=\"lasttransaction\" number=\"PA/77\"/></packet>");
+        "\r\nnoise<packet><info action=\"lasttransaction\" number=\"PA/77\"/></packet>");
     EXPECT_EQ(Printer.ReadDocumentNumber(), u"PA/77"_qs);
-    Device.Set(R"(<info action="transaction")", R"(<packet><info action="transaction" type="NONE"/></packet>)");
+    Device.Set(
+        R"(<info action="transaction")", R"(<packet><info action="transaction" type="NONE"/></packet>)");
     EXPECT_FALSE(Printer.GetInTransaction());
-    Device.Set(R"(<info action="transaction")", R"(<packet><info action="transaction" type="receipt"/></packet>)");
+    Device.Set(
+        R"(<info action="transaction")", R"(<packet><info action="transaction" type="receipt"/></packet>)");
     EXPECT_TRUE(Printer.GetInTransaction());
     Device.Set(R"(<info action="date")", R"(<packet><info action="date" date="05-03-2024 14:07"/></packet>)");
     EXPECT_EQ(DateTimeToQt(Printer.GetPrinterDate()), QDateTime(QDate(2024, 3, 5), QTime(14, 7)));

@@ -9,16 +9,18 @@
 #include <stdexcept>
 
 TScriptedPrinterPeer::TScriptedPrinterPeer(QByteArray Terminator, TScript Script)
-    : FTerminator(std::move(Terminator)), FScript(std::move(Script))
+    : FTerminator(std::move(Terminator))
+    , FScript(std::move(Script))
 {
     FListener = ::socket(AF_INET, SOCK_STREAM, 0);
     const int One = 1;
     ::setsockopt(FListener, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
-    sockaddr_in Addr{};
+    sockaddr_in Addr {};
     Addr.sin_family = AF_INET;
     Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     Addr.sin_port = 0;
-    if (::bind(FListener, reinterpret_cast<sockaddr*>(&Addr), sizeof Addr) != 0 || ::listen(FListener, 4) != 0)
+    if (::bind(FListener, reinterpret_cast<sockaddr*>(&Addr), sizeof Addr) != 0
+        || ::listen(FListener, 4) != 0)
         throw std::runtime_error("cannot listen on loopback");
     socklen_t Len = sizeof Addr;
     ::getsockname(FListener, reinterpret_cast<sockaddr*>(&Addr), &Len);
@@ -53,7 +55,7 @@ void TScriptedPrinterPeer::ClearRequests()
 void TScriptedPrinterPeer::Run()
 {
     while (!FStop) {
-        pollfd P{FListener, POLLIN, 0};
+        pollfd P { FListener, POLLIN, 0 };
         if (::poll(&P, 1, 50) <= 0)
             continue;
         const int Client = ::accept(FListener, nullptr, nullptr);
@@ -68,7 +70,7 @@ void TScriptedPrinterPeer::Serve(int Client)
 {
     QByteArray Pending;
     while (!FStop) {
-        pollfd P{Client, POLLIN, 0};
+        pollfd P { Client, POLLIN, 0 };
         if (::poll(&P, 1, 50) <= 0)
             continue;
         char Buf[4096];

@@ -12,7 +12,8 @@
 // it receives into requests at a terminator, records every request and sends
 // whatever the script returns for it (nothing when the script returns an
 // empty text). It accepts a new connection whenever the driver reconnects.
-class TScriptedPrinterPeer {
+class TScriptedPrinterPeer
+{
 public:
     using TScript = std::function<QByteArray(const QByteArray& Request)>;
 
@@ -34,7 +35,7 @@ private:
     TScript FScript;
     int FListener = -1;
     quint16 FPort = 0;
-    std::atomic<bool> FStop{false};
+    std::atomic<bool> FStop { false };
     mutable std::mutex FMutex;
     QList<QByteArray> FRequests;
     std::thread FThread;

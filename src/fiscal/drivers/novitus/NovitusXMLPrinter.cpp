@@ -9,7 +9,8 @@
 #include <zlib.h>
 
 // Type names of the payment kinds 0 to 7.
-static const char* const PaymentTypes[] = {"cash", "card", "cheque", "bon", "credit", "transfer", "account", "foreign"};
+static const char* const PaymentTypes[]
+    = { "cash", "card", "cheque", "bon", "credit", "transfer", "account", "foreign" };
 
 static const QByteArray ErrorQuery = R"(<error action="get" value="" />)";
 
@@ -31,7 +32,7 @@ static QString DateTimeText(TDateTime Value)
 // The printer writes "dd-mm-yyyy hh:nn", seconds optional.
 static TDateTime ParseDeviceDateTime(const QString& Text)
 {
-    for (const char* Format : {"dd-MM-yyyy HH:mm:ss", "dd-MM-yyyy HH:mm", "dd-MM-yyyy"}) {
+    for (const char* Format : { "dd-MM-yyyy HH:mm:ss", "dd-MM-yyyy HH:mm", "dd-MM-yyyy" }) {
         const QDateTime D = QDateTime::fromString(Text, QString::fromLatin1(Format));
         if (D.isValid())
             return DateTimeFromQt(D);
@@ -53,7 +54,8 @@ static QString KindName(bool Invoice)
 
 QByteArray TmtNovitusXMLPrinter::ControlSum(const QByteArray& Data)
 {
-    const uLong Crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(Data.constData()), uInt(Data.size()));
+    const uLong Crc
+        = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(Data.constData()), uInt(Data.size()));
     return QByteArray::number(quint32(Crc), 16).toUpper().rightJustified(8, '0');
 }
 
@@ -72,8 +74,13 @@ QByteArray TmtNovitusXMLPrinter::Transact(const QByteArray& Cmd, bool WaitAnswer
     Write(Framed);
     QByteArray Answer;
     if (WaitAnswer) {
+        int Attempts = 0;
         Answer = ReadAnswer('\0', 1024, {}, [&](const QByteArray& A) {
-            return A.indexOf("</packet>") > 0 && (A.indexOf("<error ") > 0 || (!Tag.isEmpty() && A.indexOf(Tag) > 0));
+            const bool Complete = A.indexOf("</packet>") > 0
+                && (A.indexOf("<error ") > 0 || (!Tag.isEmpty() && A.indexOf(Tag) > 0));
+            if (!Complete)
+                DebugLog(u"Novitus XML SendCommand: "_qs + QString::number(++Attempts));
+            return Complete;
         });
     } else {
         Answer = ReadUntil('\0', 1024, {}, IsNetwork() ? ReadTimeoutMs : 0);
@@ -85,8 +92,8 @@ QByteArray TmtNovitusXMLPrinter::Transact(const QByteArray& Cmd, bool WaitAnswer
     return Answer;
 }
 
-pugi::xml_node TmtNovitusXMLPrinter::AnswerElement(const QByteArray& Answer, const char* Name,
-                                                   std::shared_ptr<TXMLDocument>& Document)
+pugi::xml_node TmtNovitusXMLPrinter::AnswerElement(
+    const QByteArray& Answer, const char* Name, std::shared_ptr<TXMLDocument>& Document)
 {
     TXML::ParseXml(FromWire(Answer), Document);
     return TXML::FindNode(Document->document_element(), QString::fromLatin1(Name));
@@ -267,9 +274,9 @@ double TmtNovitusXMLPrinter::GetCashState()
 {
     QString Text = CheckoutInfo(u"cash"_qs);
     if (Text.isEmpty()) {
-        const QByteArray Answer = Send(u"<cash action=\"read\" checkout=\""_qs + QString::number(FCheckout) +
-                                           u"\" cashier=\""_qs + FCashier + u"\"/>"_qs,
-                                       false);
+        const QByteArray Answer = Send(u"<cash action=\"read\" checkout=\""_qs + QString::number(FCheckout)
+                + u"\" cashier=\""_qs + FCashier + u"\"/>"_qs,
+            false);
         // A printer that answers in XML gives the amount in the cash
         // element; anything else is taken as the amount itself.
         if (Answer.contains("<packet")) {
@@ -289,25 +296,25 @@ void TmtNovitusXMLPrinter::CashierLogin(int Checkout, const QString& Cashier)
     if (SameText(Cashier, FCashier))
         return;
     TmtFiscalPrinter::CashierLogin(Checkout, Cashier);
-    Send(u"<cashier action=\"login\" number=\""_qs + QString::number(FCheckout) + u"\" name=\""_qs + FCashier +
-             u"\"/>"_qs,
-         false);
+    Send(u"<cashier action=\"login\" number=\""_qs + QString::number(FCheckout) + u"\" name=\""_qs + FCashier
+            + u"\"/>"_qs,
+        false);
 }
 
 void TmtNovitusXMLPrinter::CashierLogout(int Checkout, const QString& Cashier)
 {
-    Send(u"<cashier action=\"logoff\" number=\""_qs + QString::number(FCheckout) + u"\" name=\""_qs + FCashier +
-             u"\"/>"_qs,
-         false);
+    Send(u"<cashier action=\"logoff\" number=\""_qs + QString::number(FCheckout) + u"\" name=\""_qs + FCashier
+            + u"\"/>"_qs,
+        false);
     TmtFiscalPrinter::CashierLogout(Checkout, Cashier);
 }
 
 void TmtNovitusXMLPrinter::ShiftReport(const QString&, bool)
 {
-    Send(u"<report     type=\"cash\"     checkout=\""_qs + QString::number(FCheckout) + u"\" "_qs +
-             u"    cashier=\""_qs + FCashier + u"\" "_qs + u"    begin=\"\" "_qs + u"    end=\"\" "_qs + u">"_qs +
-             u"</report>"_qs,
-         false);
+    Send(u"<report     type=\"cash\"     checkout=\""_qs + QString::number(FCheckout) + u"\" "_qs
+            + u"    cashier=\""_qs + FCashier + u"\" "_qs + u"    begin=\"\" "_qs + u"    end=\"\" "_qs
+            + u">"_qs + u"</report>"_qs,
+        false);
 }
 
 void TmtNovitusXMLPrinter::SetFooterBarcode(const QString& Value)
@@ -326,15 +333,16 @@ void TmtNovitusXMLPrinter::MonthlyReport(int Year, int Month)
     if (!First.isValid())
         throw Exception(QStringLiteral("Invalid date: month %1 of %2").arg(Month).arg(Year));
     const QDate Last = First.addMonths(1).addDays(-1);
-    PeriodicReport(DateTimeFromQt(QDateTime(First, QTime(0, 0))), DateTimeFromQt(QDateTime(Last, QTime(0, 0))));
+    PeriodicReport(
+        DateTimeFromQt(QDateTime(First, QTime(0, 0))), DateTimeFromQt(QDateTime(Last, QTime(0, 0))));
 }
 
 void TmtNovitusXMLPrinter::PeriodicReport(TDateTime DateFrom, TDateTime DateTo)
 {
-    Send(u"<report    type=\"periodical\"    from=\""_qs + DateText(DateFrom) + u"\" "_qs + u"   to=\""_qs +
-             DateText(DateTo) + u"\" "_qs + u"   checkout=\""_qs + QString::number(FCheckout) + u"\" "_qs +
-             u"   cashier=\""_qs + FCashier + u"\" "_qs + u"/>"_qs,
-         false);
+    Send(u"<report    type=\"periodical\"    from=\""_qs + DateText(DateFrom) + u"\" "_qs + u"   to=\""_qs
+            + DateText(DateTo) + u"\" "_qs + u"   checkout=\""_qs + QString::number(FCheckout) + u"\" "_qs
+            + u"   cashier=\""_qs + FCashier + u"\" "_qs + u"/>"_qs,
+        false);
 }
 
 void TmtNovitusXMLPrinter::OpenDrawer()
@@ -352,24 +360,24 @@ void TmtNovitusXMLPrinter::DisplayText(const QStringList& Lines)
 
 void TmtNovitusXMLPrinter::CashIn(double Value)
 {
-    Send(u"<cash action=\"payin\" value=\""_qs + Amount(Value) + u"\" checkout=\""_qs + QString::number(FCheckout) +
-             u"\" cashier=\""_qs + FCashier + u"\"/>"_qs,
-         false);
+    Send(u"<cash action=\"payin\" value=\""_qs + Amount(Value) + u"\" checkout=\""_qs
+            + QString::number(FCheckout) + u"\" cashier=\""_qs + FCashier + u"\"/>"_qs,
+        false);
 }
 
 void TmtNovitusXMLPrinter::CashOut(double Value)
 {
-    Send(u"<cash action=\"payout\" value=\""_qs + Amount(Value) + u"\" checkout=\""_qs +
-             QString::number(FCheckout) + u"\" cashier=\""_qs + FCashier + u"\"/>"_qs,
-         false);
+    Send(u"<cash action=\"payout\" value=\""_qs + Amount(Value) + u"\" checkout=\""_qs
+            + QString::number(FCheckout) + u"\" cashier=\""_qs + FCashier + u"\"/>"_qs,
+        false);
 }
 
 void TmtNovitusXMLPrinter::SetHeader(const QStringList& Lines)
 {
     QString Cmd = u"<header action=\"set\">"_qs;
     for (int I = 0; I < Lines.size(); ++I)
-        Cmd += u"<line bold=\""_qs + (I == 0 ? u"yes"_qs : u"no"_qs) + u"\" align=\"center\">"_qs + Lines[I] +
-               u"</line>"_qs;
+        Cmd += u"<line bold=\""_qs + (I == 0 ? u"yes"_qs : u"no"_qs) + u"\" align=\"center\">"_qs + Lines[I]
+            + u"</line>"_qs;
     Send(Cmd + u"</header>"_qs, false);
 }
 
@@ -393,9 +401,9 @@ void TmtNovitusXMLPrinter::BeginReceipt(const QString& Nip, bool Pharmaceutical)
     // Set for this receipt only, so a receipt that broke off cannot pass
     // its charges on to the next one.
     FPharmaceutical = Pharmaceutical;
-    Send(u"<receipt action=\"begin\" mode=\"online\" "_qs + (Pharmaceutical ? u" pharmaceutical=\"yes\""_qs : QString()) +
-             u"/>"_qs,
-         false);
+    Send(u"<receipt action=\"begin\" mode=\"online\" "_qs
+            + (Pharmaceutical ? u" pharmaceutical=\"yes\""_qs : QString()) + u"/>"_qs,
+        false);
 }
 
 void TmtNovitusXMLPrinter::CancelReceipt()
@@ -409,39 +417,39 @@ void TmtNovitusXMLPrinter::CancelInvoice()
 }
 
 void TmtNovitusXMLPrinter::BeginInvoice(const QString& Number, const QString& Nip, const QString& PaymentForm,
-                                        const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate)
+    const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate)
 {
     FDocumentKind = TDocumentKind::Invoice;
     FPharmaceutical = false;
     TmtFiscalPrinter::BeginInvoice(Number, Nip, PaymentForm, BuyerName, SaleDate, DueDate);
     FBuyerName = BuyerName;
-    Send(u"<invoice  action=\"begin\"  number=\""_qs + Number + u"\" "_qs + u" nip=\""_qs + Nip + u"\" "_qs +
-             u" description=\"both\" "_qs + u" paymentname=\""_qs + PrepareText(PaymentForm, true) + u"\" "_qs +
-             u" paymentdate=\""_qs + DateText(DueDate) + u"\" "_qs + u" recipient=\"\" "_qs + u" issuer=\"\" "_qs +
-             u" copies=\"0\" "_qs + u" margins=\"yes\" "_qs + u" customernameoptions=\"info\" "_qs +
-             u" sellernameoptions=\"none\" "_qs + u" signarea=\"yes\" "_qs + u" paidlabel=\"\" "_qs +
-             u" selldate=\""_qs + DateText(SaleDate) + u"\" "_qs + u"> "_qs + u"<customer>"_qs +
-             PrepareText(FBuyerAddress, true) + u"</customer>"_qs + u"</invoice>"_qs,
-         false);
+    Send(u"<invoice  action=\"begin\"  number=\""_qs + Number + u"\" "_qs + u" nip=\""_qs + Nip + u"\" "_qs
+            + u" description=\"both\" "_qs + u" paymentname=\""_qs + PrepareText(PaymentForm, true)
+            + u"\" "_qs + u" paymentdate=\""_qs + DateText(DueDate) + u"\" "_qs + u" recipient=\"\" "_qs
+            + u" issuer=\"\" "_qs + u" copies=\"0\" "_qs + u" margins=\"yes\" "_qs
+            + u" customernameoptions=\"info\" "_qs + u" sellernameoptions=\"none\" "_qs
+            + u" signarea=\"yes\" "_qs + u" paidlabel=\"\" "_qs + u" selldate=\""_qs + DateText(SaleDate)
+            + u"\" "_qs + u"> "_qs + u"<customer>"_qs + PrepareText(FBuyerAddress, true) + u"</customer>"_qs
+            + u"</invoice>"_qs,
+        false);
 }
 
 void TmtNovitusXMLPrinter::SendItem(const QString& Name, const QString& Unit, double Quantity,
-                                    const QString& TaxGroup, double Price, const QString& Description,
-                                    const QString& Plu, double Charge, bool Storno)
+    const QString& TaxGroup, double Price, const QString& Description, const QString& Plu, double Charge,
+    bool Storno)
 {
-    Send(u"<item    name=\""_qs + PrepareText(Name, true) + u"\" "_qs + u"   quantity=\""_qs +
-             FormatDec(FloatPrecision(), Quantity) + u"\" "_qs + u"   quantityunit=\""_qs + PrepareText(Unit, true) +
-             u"\" "_qs + u"   ptu=\""_qs + TaxGroup + u"\" "_qs + u"   price=\""_qs + Amount(Price) + u"\" "_qs +
-             u"   recipe=\"\" "_qs + u"   charge=\""_qs +
-             (Charge > 0 && FPharmaceutical ? Amount(Charge) : QString()) + u"\" "_qs + u"   plu=\""_qs + Plu +
-             u"\" "_qs + u"   description=\""_qs + Description + u"\" "_qs + u"   action=\""_qs +
-             (Storno ? u"storno"_qs : u"sale"_qs) + u"\" "_qs + u">"_qs + u"</item>"_qs,
-         false);
+    Send(u"<item    name=\""_qs + PrepareText(Name, true) + u"\" "_qs + u"   quantity=\""_qs
+            + FormatDec(FloatPrecision(), Quantity) + u"\" "_qs + u"   quantityunit=\""_qs
+            + PrepareText(Unit, true) + u"\" "_qs + u"   ptu=\""_qs + TaxGroup + u"\" "_qs + u"   price=\""_qs
+            + Amount(Price) + u"\" "_qs + u"   recipe=\"\" "_qs + u"   charge=\""_qs
+            + (Charge > 0 && FPharmaceutical ? Amount(Charge) : QString()) + u"\" "_qs + u"   plu=\""_qs + Plu
+            + u"\" "_qs + u"   description=\""_qs + Description + u"\" "_qs + u"   action=\""_qs
+            + (Storno ? u"storno"_qs : u"sale"_qs) + u"\" "_qs + u">"_qs + u"</item>"_qs,
+        false);
 }
 
 void TmtNovitusXMLPrinter::AddItem(const QString& Name, const QString& Unit, double Quantity, double VatRate,
-                                   double Price, double Value, const QString& Description, const QString& Plu,
-                                   double Charge, bool Storno)
+    double Price, double Value, const QString& Description, const QString& Plu, double Charge, bool Storno)
 {
     // The group is found first, so a rate the printer lacks records nothing.
     const QString Group = TaxGroup(VatRate);
@@ -450,17 +458,16 @@ void TmtNovitusXMLPrinter::AddItem(const QString& Name, const QString& Unit, dou
 }
 
 void TmtNovitusXMLPrinter::AddItemByLetter(const QString& Name, const QString& Unit, double Quantity,
-                                           QChar TaxLetter, double Price, double Value, const QString& Description,
-                                           const QString& Plu, double Charge, bool Storno)
+    QChar TaxLetter, double Price, double Value, const QString& Description, const QString& Plu,
+    double Charge, bool Storno)
 {
-    TmtFiscalPrinter::AddItemByLetter(Name, Unit, Quantity, TaxLetter, Price, Value, Description, Plu, Charge,
-                                      Storno);
+    TmtFiscalPrinter::AddItemByLetter(
+        Name, Unit, Quantity, TaxLetter, Price, Value, Description, Plu, Charge, Storno);
     SendItem(Name, Unit, Quantity, QString(TaxLetter), Price, Description, Plu, Charge, Storno);
 }
 
 void TmtNovitusXMLPrinter::VoidItem(const QString& Name, const QString& Unit, double Quantity, double VatRate,
-                                    double Price, double Value, const QString& Description, const QString& Plu,
-                                    double Charge)
+    double Price, double Value, const QString& Description, const QString& Plu, double Charge)
 {
     TmtFiscalPrinter::VoidItem(Name, Unit, Quantity, VatRate, Price, Value, Description, Plu, Charge);
     AddItem(Name, Unit, Quantity, VatRate, Price, Value, Description, Plu, Charge, true);
@@ -468,10 +475,10 @@ void TmtNovitusXMLPrinter::VoidItem(const QString& Name, const QString& Unit, do
 
 void TmtNovitusXMLPrinter::SendContainer(const char* Action, double Quantity, double Price)
 {
-    Send(u"<container action=\""_qs + QString::fromLatin1(Action) + u"\" price=\""_qs + Amount(Price) +
-             u"\" type=\""_qs + (Quantity > 0 ? u"out"_qs : u"in"_qs) + u"\" quantity=\""_qs +
-             FormatDec(FloatPrecision(), Quantity) + u"\"/>"_qs,
-         false);
+    Send(u"<container action=\""_qs + QString::fromLatin1(Action) + u"\" price=\""_qs + Amount(Price)
+            + u"\" type=\""_qs + (Quantity > 0 ? u"out"_qs : u"in"_qs) + u"\" quantity=\""_qs
+            + FormatDec(FloatPrecision(), Quantity) + u"\"/>"_qs,
+        false);
 }
 
 void TmtNovitusXMLPrinter::ContainerSale(const QString& Name, double Quantity, double Price)
@@ -491,10 +498,10 @@ void TmtNovitusXMLPrinter::AddPayment(std::uint8_t Kind, const QString& Name, do
     if (Kind > 7)
         throw Exception(QStringLiteral("Range check error: payment kind %1 is above 7").arg(Kind));
     TmtFiscalPrinter::AddPayment(Kind, Name, Value, Rate);
-    Send(u"<payment type=\""_qs + QString::fromLatin1(PaymentTypes[Kind]) + u"\" name=\""_qs +
-             PrepareText(Name, true) + u"\" mode=\"payment\" action=\"add\" value=\""_qs + Amount(Value) +
-             u"\" rate=\""_qs + (Rate > 0 ? Amount(Rate) : u"1"_qs) + u"\"/>"_qs,
-         false);
+    Send(u"<payment type=\""_qs + QString::fromLatin1(PaymentTypes[Kind]) + u"\" name=\""_qs
+            + PrepareText(Name, true) + u"\" mode=\"payment\" action=\"add\" value=\""_qs + Amount(Value)
+            + u"\" rate=\""_qs + (Rate > 0 ? Amount(Rate) : u"1"_qs) + u"\"/>"_qs,
+        false);
 }
 
 QString TmtNovitusXMLPrinter::EndReceipt(const QString& Text)
@@ -514,13 +521,13 @@ QString TmtNovitusXMLPrinter::EndDocument(TDocumentKind Kind, const QString& Tex
     const TReceiptRecords& R = Receipt();
     QString DiscountElement;
     if (R.Discount->IsActive())
-        DiscountElement = u"<discount value=\""_qs + Amount(R.Discount->GetValue().ToDouble()) + u"\" name=\""_qs +
-                          R.Discount->GetName() + u"\" descid=\"1\" action=\"discount\"/>"_qs;
+        DiscountElement = u"<discount value=\""_qs + Amount(R.Discount->GetValue().ToDouble())
+            + u"\" name=\""_qs + R.Discount->GetName() + u"\" descid=\"1\" action=\"discount\"/>"_qs;
     if (Invoice && !DiscountElement.isEmpty())
         Send(DiscountElement, false);
 
-    QString Cmd = QStringLiteral("<") + Name + u"   action=\"close\" "_qs + u"   systemno=\""_qs +
-                  (FFooterBarcode.isEmpty() ? QString() : u"#"_qs) + Text + u"\" "_qs;
+    QString Cmd = QStringLiteral("<") + Name + u"   action=\"close\" "_qs + u"   systemno=\""_qs
+        + (FFooterBarcode.isEmpty() ? QString() : u"#"_qs) + Text + u"\" "_qs;
     Cmd += u"   "_qs;
     if (Invoice)
         Cmd += u"buyer=\""_qs + PrepareText(FBuyerName, true) + u"\" "_qs;

@@ -10,7 +10,8 @@ class TXMLDocument;
 // packet envelope that carries the CRC-32 of the command bytes. Queries wait
 // for their answer; every other command gets one read and, when that brings
 // nothing, the printer's last error is asked for.
-class TmtNovitusXMLPrinter : public TmtFiscalPrinter {
+class TmtNovitusXMLPrinter : public TmtFiscalPrinter
+{
 public:
     // Records of fiscal memory looked at by ReadDailyReport before it gives
     // up; a day holds a handful, so a device that never ends the list is
@@ -47,17 +48,16 @@ public:
     void CancelReceipt() override;
     QString EndReceipt(const QString& Text) override;
     void BeginInvoice(const QString& Number, const QString& Nip, const QString& PaymentForm,
-                      const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate) override;
+        const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate) override;
     void CancelInvoice() override;
     QString EndInvoice(const QString& Text) override;
     void VoidItem(const QString& Name, const QString& Unit, double Quantity, double VatRate, double Price,
-                  double Value, const QString& Description, const QString& Plu, double Charge) override;
+        double Value, const QString& Description, const QString& Plu, double Charge) override;
     void AddItem(const QString& Name, const QString& Unit, double Quantity, double VatRate, double Price,
-                 double Value, const QString& Description, const QString& Plu, double Charge,
-                 bool Storno) override;
-    void AddItemByLetter(const QString& Name, const QString& Unit, double Quantity, QChar TaxLetter, double Price,
-                         double Value, const QString& Description, const QString& Plu, double Charge,
-                         bool Storno) override;
+        double Value, const QString& Description, const QString& Plu, double Charge, bool Storno) override;
+    void AddItemByLetter(const QString& Name, const QString& Unit, double Quantity, QChar TaxLetter,
+        double Price, double Value, const QString& Description, const QString& Plu, double Charge,
+        bool Storno) override;
     void ContainerReturn(const QString& Name, double Quantity, double Price) override;
     void ContainerSale(const QString& Name, double Quantity, double Price) override;
     void AddPayment(std::uint8_t Kind, const QString& Name, double Amount, double Rate) override;
@@ -74,15 +74,15 @@ private:
     void CancelDocument(TDocumentKind Kind);
     void ReadTaxRates();
     QString TaxGroup(double VatRate) const;
-    void SendItem(const QString& Name, const QString& Unit, double Quantity, const QString& TaxGroup, double Price,
-                  const QString& Description, const QString& Plu, double Charge, bool Storno);
+    void SendItem(const QString& Name, const QString& Unit, double Quantity, const QString& TaxGroup,
+        double Price, const QString& Description, const QString& Plu, double Charge, bool Storno);
     void SendContainer(const char* Action, double Quantity, double Price);
     QString CheckoutInfo(const QString& Attribute);
     QString EndDocument(TDocumentKind Kind, const QString& Text);
     // The element Name directly below the packet element of an answer, or
     // the empty node; Document keeps the parsed answer alive.
-    static pugi::xml_node AnswerElement(const QByteArray& Answer, const char* Name,
-                                        std::shared_ptr<TXMLDocument>& Document);
+    static pugi::xml_node AnswerElement(
+        const QByteArray& Answer, const char* Name, std::shared_ptr<TXMLDocument>& Document);
 
     QString FFooterBarcode;
     TDocumentKind FDocumentKind = TDocumentKind::Receipt;

@@ -12,13 +12,13 @@ static constexpr char ETX = '\x03';
 static constexpr char XON = '\x11';
 
 // Payment codes of the payment kinds 0 to 7.
-static const char* const PaymentCodes[] = {"0", "2", "3", "4", "5", "8", "8", "6"};
+static const char* const PaymentCodes[] = { "0", "2", "3", "4", "5", "8", "8", "6" };
 // Form numbers of the non-fiscal form kinds 0 to 5.
-static const char* const FormCodes[] = {"2", "4", "5", "26", "28", "30"};
+static const char* const FormCodes[] = { "2", "4", "5", "26", "28", "30" };
 
 static constexpr std::array<quint16, 256> MakeCrcTable()
 {
-    std::array<quint16, 256> Table{};
+    std::array<quint16, 256> Table {};
     for (int I = 0; I < 256; ++I) {
         quint16 Crc = quint16(I << 8);
         for (int Bit = 0; Bit < 8; ++Bit)
@@ -47,7 +47,7 @@ static TDateTime ParseDeviceDateTime(const QString& Text)
 {
     QString S = Text;
     S.replace(u';', u' ');
-    for (const char* Format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
+    for (const char* Format : { "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd" }) {
         const QDateTime D = QDateTime::fromString(S, QString::fromLatin1(Format));
         if (D.isValid())
             return DateTimeFromQt(D);
@@ -97,11 +97,15 @@ QByteArray TmtPosnetPrinter::Transact(const QByteArray& Framed, bool WaitAnswer)
     Write(STX + Framed + ETX);
     if (!WaitAnswer)
         return {};
+    int Attempts = 0;
     QByteArray Answer = ReadAnswer(ETX, 255, QByteArray("\t\x02\x03\r\n", 5), [&](const QByteArray& A) {
         QByteArray Clean = A;
         Clean.replace(XON, "");
-        return Clean.startsWith(Mnemonic) || Clean.contains("ERR\t") ||
-               (!Clean.isEmpty() && Clean.contains(Mnemonic) && Clean.endsWith(ETX));
+        const bool Complete = Clean.startsWith(Mnemonic) || Clean.contains("ERR\t")
+            || (!Clean.isEmpty() && Clean.contains(Mnemonic) && Clean.endsWith(ETX));
+        if (!Complete)
+            DebugLog(u"Posnet SendCommand: "_qs + QString::number(++Attempts));
+        return Complete;
     });
     Answer.replace(XON, "");
     Log(FromWire(Answer));
@@ -295,7 +299,8 @@ void TmtPosnetPrinter::MonthlyReport(int Year, int Month)
 {
     if (Month < 1 || Month > 12)
         throw Exception(QStringLiteral("Invalid month %1").arg(Month));
-    SendCommand("monthlyrep" + F("da", QStringLiteral("%1-%2-01").arg(Year).arg(Month, 2, 10, QChar(u'0'))), false);
+    SendCommand(
+        "monthlyrep" + F("da", QStringLiteral("%1-%2-01").arg(Year).arg(Month, 2, 10, QChar(u'0'))), false);
 }
 
 void TmtPosnetPrinter::PeriodicReport(TDateTime DateFrom, TDateTime DateTo)
@@ -361,8 +366,9 @@ void TmtPosnetPrinter::Discount(const QString& Name, double Value)
 
 void TmtPosnetPrinter::Markup(const QString& Name, double Value)
 {
-    SendCommand("trdiscntbill" + F("na", PrepareText(Name, true)) + F("rd", u"0"_qs) + F("rw", FormatAmount(Value)),
-                true);
+    SendCommand(
+        "trdiscntbill" + F("na", PrepareText(Name, true)) + F("rd", u"0"_qs) + F("rw", FormatAmount(Value)),
+        true);
 }
 
 void TmtPosnetPrinter::BeginReceipt(const QString& Nip, bool Pharmaceutical)
@@ -388,7 +394,7 @@ void TmtPosnetPrinter::CancelInvoice()
 }
 
 void TmtPosnetPrinter::BeginInvoice(const QString& Number, const QString& Nip, const QString& PaymentForm,
-                                    const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate)
+    const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate)
 {
     TmtFiscalPrinter::BeginInvoice(Number, Nip, PaymentForm, BuyerName, SaleDate, DueDate);
     QByteArray Cmd = "trfvinit" + F("nb", Number) + F("nm", Number) + F("ni", Nip);
@@ -411,8 +417,8 @@ void TmtPosnetPrinter::BeginInvoice(const QString& Number, const QString& Nip, c
 
 void TmtPosnetPrinter::SendLine(const QString& Name, int TaxGroup, double Price, double Quantity, bool Storno)
 {
-    QByteArray Cmd = "trline" + F("na", PrepareText(Name, true)) + F("vt", QString::number(TaxGroup)) +
-                     F("pr", FormatAmount(Price));
+    QByteArray Cmd = "trline" + F("na", PrepareText(Name, true)) + F("vt", QString::number(TaxGroup))
+        + F("pr", FormatAmount(Price));
     if (Storno)
         Cmd += F("st", u"1"_qs);
     Cmd += F("il", FormatDec(FloatPrecision(), Quantity));
@@ -420,8 +426,7 @@ void TmtPosnetPrinter::SendLine(const QString& Name, int TaxGroup, double Price,
 }
 
 void TmtPosnetPrinter::AddItem(const QString& Name, const QString& Unit, double Quantity, double VatRate,
-                               double Price, double Value, const QString& Description, const QString& Plu,
-                               double Charge, bool Storno)
+    double Price, double Value, const QString& Description, const QString& Plu, double Charge, bool Storno)
 {
     // The group is found first, so a rate the printer lacks records nothing.
     const int Group = TaxGroup(VatRate);
@@ -429,18 +434,17 @@ void TmtPosnetPrinter::AddItem(const QString& Name, const QString& Unit, double 
     SendLine(Name, Group, Price, Quantity, Storno);
 }
 
-void TmtPosnetPrinter::AddItemByLetter(const QString& Name, const QString& Unit, double Quantity, QChar TaxLetter,
-                                       double Price, double Value, const QString& Description, const QString& Plu,
-                                       double Charge, bool Storno)
+void TmtPosnetPrinter::AddItemByLetter(const QString& Name, const QString& Unit, double Quantity,
+    QChar TaxLetter, double Price, double Value, const QString& Description, const QString& Plu,
+    double Charge, bool Storno)
 {
-    TmtFiscalPrinter::AddItemByLetter(Name, Unit, Quantity, TaxLetter, Price, Value, Description, Plu, Charge,
-                                      Storno);
+    TmtFiscalPrinter::AddItemByLetter(
+        Name, Unit, Quantity, TaxLetter, Price, Value, Description, Plu, Charge, Storno);
     SendLine(Name, TaxLetter.unicode() - u'A', Price, Quantity, Storno);
 }
 
 void TmtPosnetPrinter::VoidItem(const QString& Name, const QString& Unit, double Quantity, double VatRate,
-                                double Price, double Value, const QString& Description, const QString& Plu,
-                                double Charge)
+    double Price, double Value, const QString& Description, const QString& Plu, double Charge)
 {
     TmtFiscalPrinter::VoidItem(Name, Unit, Quantity, VatRate, Price, Value, Description, Plu, Charge);
     AddItem(Name, Unit, Quantity, VatRate, Price, Value, Description, Plu, Charge, true);
@@ -448,9 +452,9 @@ void TmtPosnetPrinter::VoidItem(const QString& Name, const QString& Unit, double
 
 void TmtPosnetPrinter::SendContainer(double Quantity, double Price, bool Storno, int Decimals)
 {
-    SendCommand("trpack" + F("ne", Quantity > 0 ? u"0"_qs : u"1"_qs) + F("pr", FormatAmount(Price)) +
-                    F("st", Storno ? u"1"_qs : u"0"_qs) + F("il", FormatDec(Decimals, qAbs(Quantity))),
-                true);
+    SendCommand("trpack" + F("ne", Quantity > 0 ? u"0"_qs : u"1"_qs) + F("pr", FormatAmount(Price))
+            + F("st", Storno ? u"1"_qs : u"0"_qs) + F("il", FormatDec(Decimals, qAbs(Quantity))),
+        true);
 }
 
 void TmtPosnetPrinter::ContainerSale(const QString& Name, double Quantity, double Price)
@@ -470,8 +474,8 @@ void TmtPosnetPrinter::AddPayment(std::uint8_t Kind, const QString& Name, double
     if (Kind > 7)
         throw Exception(QStringLiteral("Range check error: payment kind %1 is above 7").arg(Kind));
     TmtFiscalPrinter::AddPayment(Kind, Name, Amount, Rate);
-    SendCommand("trpayment" + F("ty", QString::fromLatin1(PaymentCodes[Kind])) + F("wa", FormatAmount(Amount)),
-                true);
+    SendCommand(
+        "trpayment" + F("ty", QString::fromLatin1(PaymentCodes[Kind])) + F("wa", FormatAmount(Amount)), true);
 }
 
 QString TmtPosnetPrinter::EndReceipt(const QString& Text)
@@ -508,11 +512,11 @@ void TmtPosnetPrinter::EndReceiptLines(const QString& Text)
                 NipFailed = true;
             }
         }
-        SendCommand("trend" + F("to", FormatAmount(ReceiptTotal().ToDouble())) +
-                        F("op", FormatAmount(ContainersIssuedTotal())) +
-                        F("om", FormatAmount(ContainersReturnedTotal())) +
-                        F("fp", FormatAmount(PaymentsTotal().ToDouble())) + F("fe", u"0"_qs),
-                    true);
+        SendCommand("trend" + F("to", FormatAmount(ReceiptTotal().ToDouble()))
+                + F("op", FormatAmount(ContainersIssuedTotal()))
+                + F("om", FormatAmount(ContainersReturnedTotal()))
+                + F("fp", FormatAmount(PaymentsTotal().ToDouble())) + F("fe", u"0"_qs),
+            true);
         if (NipFailed)
             SendCommand("trftrln" + F("id", u"25"_qs) + F("na", u"NIP: "_qs + FNip), true);
         SendCommand("trftrln" + F("id", u"30"_qs) + F("na", Text), true);
@@ -520,13 +524,13 @@ void TmtPosnetPrinter::EndReceiptLines(const QString& Text)
         // A receipt of containers only.
         SendCommand("trpackinit", true);
         for (const IContainer& C : R.ContainersIssued)
-            SendCommand("trpack" + F("ne", u"0"_qs) + F("pr", FormatAmount(C->GetPrice())) + F("st", u"0"_qs) +
-                            F("il", FormatDec(2, qAbs(C->GetQuantity()))),
-                        true);
+            SendCommand("trpack" + F("ne", u"0"_qs) + F("pr", FormatAmount(C->GetPrice())) + F("st", u"0"_qs)
+                    + F("il", FormatDec(2, qAbs(C->GetQuantity()))),
+                true);
         for (const IContainer& C : R.ContainersReturned)
-            SendCommand("trpack" + F("ne", u"1"_qs) + F("pr", FormatAmount(C->GetPrice())) + F("st", u"0"_qs) +
-                            F("il", FormatDec(2, qAbs(C->GetQuantity()))),
-                        true);
+            SendCommand("trpack" + F("ne", u"1"_qs) + F("pr", FormatAmount(C->GetPrice())) + F("st", u"0"_qs)
+                    + F("il", FormatDec(2, qAbs(C->GetQuantity()))),
+                true);
     }
     SendCommand("trftrend", true);
 }
@@ -552,14 +556,15 @@ void TmtPosnetPrinter::EndInvoiceLines(const QString& Text)
     }
     if (FOnlineDevice) {
         SendCommand("trfvnumber" + F("nb", TrimText(Text)) + F("sc", u"0"_qs), true);
-        SendCommand("trfvbuyer" + F("na", FBuyerName) + F("ni", FNip.isEmpty() ? u"---"_qs : FNip) +
-                        F("ad", FBuyerAddress) + F("sc", u"0"_qs),
-                    true);
-        SendCommand(TrfvFreeData(PrepareText(u"Data sprzedaży"_qs, true) + u": "_qs + DateText(FSaleDate)), true);
+        SendCommand("trfvbuyer" + F("na", FBuyerName) + F("ni", FNip.isEmpty() ? u"---"_qs : FNip)
+                + F("ad", FBuyerAddress) + F("sc", u"0"_qs),
+            true);
+        SendCommand(
+            TrfvFreeData(PrepareText(u"Data sprzedaży"_qs, true) + u": "_qs + DateText(FSaleDate)), true);
         SendCommand(TrfvFreeData(PrepareText(u"Forma płatności"_qs, true) + u": "_qs + FPaymentForm), true);
-        SendCommand(TrfvFreeData(PrepareText(u"Termin płatności"_qs, true) + u": "_qs +
-                                 (FDueDate > 0 ? DateText(FDueDate) : PrepareText(u"Zapłacono"_qs, true))),
-                    true);
+        SendCommand(TrfvFreeData(PrepareText(u"Termin płatności"_qs, true) + u": "_qs
+                        + (FDueDate > 0 ? DateText(FDueDate) : PrepareText(u"Zapłacono"_qs, true))),
+            true);
         if (!FAccountText.isEmpty())
             SendCommand(TrfvFreeData(FAccountText), true);
     }

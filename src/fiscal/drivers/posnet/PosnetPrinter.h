@@ -5,7 +5,8 @@
 // Posnet printers in their native protocol: each command is a mnemonic and
 // TAB-separated two-letter fields between STX and ETX, protected by a
 // CRC-16 check sum; answers come back in the same shape.
-class TmtPosnetPrinter : public TmtFiscalPrinter {
+class TmtPosnetPrinter : public TmtFiscalPrinter
+{
 public:
     // The longest frame body the check sum accepts.
     static constexpr int MaxBodyLength = 255;
@@ -41,17 +42,16 @@ public:
     void CancelReceipt() override;
     QString EndReceipt(const QString& Text) override;
     void BeginInvoice(const QString& Number, const QString& Nip, const QString& PaymentForm,
-                      const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate) override;
+        const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate) override;
     void CancelInvoice() override;
     QString EndInvoice(const QString& Text) override;
     void VoidItem(const QString& Name, const QString& Unit, double Quantity, double VatRate, double Price,
-                  double Value, const QString& Description, const QString& Plu, double Charge) override;
+        double Value, const QString& Description, const QString& Plu, double Charge) override;
     void AddItem(const QString& Name, const QString& Unit, double Quantity, double VatRate, double Price,
-                 double Value, const QString& Description, const QString& Plu, double Charge,
-                 bool Storno) override;
-    void AddItemByLetter(const QString& Name, const QString& Unit, double Quantity, QChar TaxLetter, double Price,
-                         double Value, const QString& Description, const QString& Plu, double Charge,
-                         bool Storno) override;
+        double Value, const QString& Description, const QString& Plu, double Charge, bool Storno) override;
+    void AddItemByLetter(const QString& Name, const QString& Unit, double Quantity, QChar TaxLetter,
+        double Price, double Value, const QString& Description, const QString& Plu, double Charge,
+        bool Storno) override;
     void ContainerReturn(const QString& Name, double Quantity, double Price) override;
     void ContainerSale(const QString& Name, double Quantity, double Price) override;
     void AddPayment(std::uint8_t Kind, const QString& Name, double Amount, double Rate) override;
