@@ -219,7 +219,7 @@ TEST_F(NovitusPrinterLink, SilentCommandIsCheckedWithTheErrorQuery)
 TEST_F(NovitusPrinterLink, QueriesReadTheirElement)
 {
     Device.Set(R"(<info action="lasttransaction")",
-        "\r\nnoise<packet><info action=\"lasttransaction\" number=\"PA/77\"/></packet>");
+        "/></packet>\r\n<packet><info action=\"lasttransaction\" number=\"PA/77\"/></packet>");
     EXPECT_EQ(Printer.ReadDocumentNumber(), u"PA/77"_qs);
     Device.Set(
         R"(<info action="transaction")", R"(<packet><info action="transaction" type="NONE"/></packet>)");

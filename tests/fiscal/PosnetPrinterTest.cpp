@@ -262,14 +262,15 @@ TEST_F(PosnetPrinterLink, InvoiceEndingOnlineAndOther)
         << R[5].constData();
 }
 
-TEST_F(PosnetPrinterLink, ReportsAreSentWithoutWaiting)
+TEST_F(PosnetPrinterLink, FramesOfKnownCommands)
 {
+    Printer.SendCommand("trinit\t", true); // a body ending in TAB gets no second one
     Printer.MonthlyReport(2024, 3);
     Printer.PeriodicReport(DateTimeFromQt(QDateTime(QDate(2024, 3, 1), QTime())),
         DateTimeFromQt(QDateTime(QDate(2024, 3, 31), QTime())));
     Printer.SetPrinterDate(DateTimeFromQt(QDateTime(QDate(2024, 3, 5), QTime(14, 7))));
     EXPECT_THROW(Printer.MonthlyReport(2024, 13), Exception);
-    const QList<QByteArray> Expected { "\x02monthlyrep\tda2024-03-01\t#EE83\x03",
+    const QList<QByteArray> Expected { "\x02trinit\t#911D\x03", "\x02monthlyrep\tda2024-03-01\t#EE83\x03",
         "\x02periodicrepbydates\tfd2024-03-01\ttd2024-03-31\t#2290\x03",
         "\x02rtcset\tda2024-03-05;14:07\t#1649\x03" };
     EXPECT_EQ(Peer.Requests(), Expected);
