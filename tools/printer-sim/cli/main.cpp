@@ -44,7 +44,8 @@ Link faults (for every protocol):
   --delay MS               each answer starts MS milliseconds late
   --split BYTES            answers go out in pieces of BYTES bytes
   --split-gap MS           pause between pieces (default 20)
-  --drop-after N           the link drops once N more commands are answered
+  --drop-after N           the link drops after N more commands (their answers
+                           are sent first)
   --baud N                 pace the output at N baud (10 bits a byte)
 
   --verbose                log commands and answers on standard error

@@ -7,6 +7,6 @@ struct TLinkBehaviour {
     int DelayMs = 0;       // each answer starts this much later
     int SplitBytes = 0;    // answers go out in pieces of this many bytes; 0: whole
     int SplitGapMs = 20;   // pause between two pieces
-    int DropAfter = 0;     // the link drops once this many more commands are answered; 0: never
+    int DropAfter = 0;     // the link drops after this many more commands, once their answers are out; 0: never
     int Baud = 0;          // output paced at this rate (10 bits a byte); 0: unpaced
 };

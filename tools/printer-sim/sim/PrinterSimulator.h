@@ -39,7 +39,8 @@ public:
 
     // Links call these.
     void AddLink(TSimLink *Link);
-    // Counts one answered command; true when the link must drop now.
+    // Counts one command carried out; true when its link must drop once
+    // the answers are out.
     bool CountAnswered();
     void Log(const QString &Line);
     void Announce(const QString &Line);
