@@ -27,10 +27,10 @@ protected:
     QByteArray Send(const QByteArray &Body, TSimDevice *Device = nullptr)
     {
         QByteArray pending = Frame(Body);
-        const QList<QByteArray> answers = (Device ? Device : FDevice.get())->Take(pending);
-        EXPECT_EQ(answers.size(), 1);
+        const auto answer = (Device ? Device : FDevice.get())->Take(pending);
+        EXPECT_TRUE(answer.has_value());
         EXPECT_TRUE(pending.isEmpty());
-        return answers.value(0);
+        return answer.value_or(QByteArray());
     }
 
     // The fields of a "1#X" answer, split at Separator.
@@ -125,7 +125,8 @@ TEST_F(ThermalDeviceTest, FramesArrivingInPiecesAmidNoiseAreEachCarriedOutOnce)
     QList<QByteArray> answers;
     for (char c : bytes) {
         pending += c;
-        answers += FDevice->Take(pending);
+        while (const auto answer = FDevice->Take(pending))
+            answers << *answer;
     }
     ASSERT_EQ(answers.size(), 2);
     EXPECT_TRUE(answers[0].isEmpty());
