@@ -8,6 +8,7 @@ struct TThermalError {
     const char* Text;
 };
 
+// clang-format off
 static const TThermalError ErrorTexts[] = {
     {1, "(1) Nie zainicjowany zegar RTC"},
     {2, "(2) Błąd bajtu kontrolnego"},
@@ -154,6 +155,7 @@ static const TThermalError ErrorTexts[] = {
     {1120, "(1120) Wydruk z pamięci chronionej nie jest otwarty"},
     {9999, "(9999) Błąd krytyczny"},
 };
+// clang-format on
 
 struct TThermalCodeRange {
     int First;
@@ -161,9 +163,21 @@ struct TThermalCodeRange {
 };
 
 static const TThermalCodeRange KnownCodes[] = {
-    {1, 99},     {500, 500},   {502, 503},   {1000, 1000}, {1002, 1034}, {1037, 1037},
-    {1046, 1046}, {1054, 1054}, {1070, 1070}, {1073, 1073}, {1075, 1076}, {1078, 1079},
-    {1083, 1083}, {1085, 1086}, {1088, 1120},
+    { 1, 99 },
+    { 500, 500 },
+    { 502, 503 },
+    { 1000, 1000 },
+    { 1002, 1034 },
+    { 1037, 1037 },
+    { 1046, 1046 },
+    { 1054, 1054 },
+    { 1070, 1070 },
+    { 1073, 1073 },
+    { 1075, 1076 },
+    { 1078, 1079 },
+    { 1083, 1083 },
+    { 1085, 1086 },
+    { 1088, 1120 },
 };
 
 IStringList ThermalErrorTable()
@@ -180,7 +194,7 @@ IStringList ThermalErrorTable()
 bool IsKnownThermalErrorCode(int Code)
 {
     return std::any_of(std::begin(KnownCodes), std::end(KnownCodes),
-                       [Code](const TThermalCodeRange& R) { return Code >= R.First && Code <= R.Last; });
+        [Code](const TThermalCodeRange& R) { return Code >= R.First && Code <= R.Last; });
 }
 
 QString ThermalErrorMessage(int Code)
