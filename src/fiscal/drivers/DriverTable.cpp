@@ -1,5 +1,8 @@
 #include "fiscal/drivers/DriverTable.h"
 
+#include "fiscal/drivers/emar/EmarPrinter.h"
+#include "fiscal/drivers/thermal/ThermalPrinter.h"
+
 // A driver lives in drivers/<name>/ and is added here: its header and one
 // line of the table.
 
@@ -13,7 +16,10 @@ std::unique_ptr<TmtFiscalPrinter> Make()
 
 const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
 {
-    static const std::map<TFiscalProtocol, TPrinterFactory> Table{};
+    static const std::map<TFiscalProtocol, TPrinterFactory> Table{
+        {fpThermal, Make<TmtThermalPrinter>},
+        {fpEmar, Make<TmtEmarPrinter>},
+    };
     return Table;
 }
 
