@@ -42,10 +42,9 @@ static QString ShortestText(double Value)
     return QString::number(Value, 'f', QLocale::FloatingPointShortest);
 }
 
-static QString ExceptionText(const std::exception& E)
+// An Exception's what() is its message in UTF-8.
+static QString MessageOf(const std::exception& E)
 {
-    if (auto* Own = dynamic_cast<const Exception*>(&E))
-        return Own->Message();
     return QString::fromUtf8(E.what());
 }
 
@@ -107,7 +106,7 @@ QByteArray TmtThermalPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer
             try {
                 CancelReceipt();
             } catch (const std::exception& E) {
-                Log(ExceptionText(E));
+                Log(MessageOf(E));
             }
         }
         if (!DoError(Message))
@@ -511,7 +510,7 @@ void TmtThermalPrinter::SendClosingLines(const QString& Text, bool FirstTry)
         for (const QString& Line : FReceipt.ExtraLines)
             Send("20;25$z" + ToWire(Line) + CR);
     } catch (const std::exception& E) {
-        Log(ExceptionText(E));
+        Log(MessageOf(E));
     }
 }
 
@@ -524,9 +523,10 @@ QString TmtThermalPrinter::EndReceipt(const QString& Text)
     bool FirstTry = true;
     if (Elzab)
         SendClosingLines(Text, FirstTry);
-    // The first try closes without declaring the cash paid; devices that
-    // refuse it get a second try that declares it. A second refusal is left
-    // to the document number, which tells whether a receipt was made.
+    // Except on the wide devices, the first try closes without declaring the
+    // cash paid; a device that refuses it gets a second try that declares it.
+    // A second refusal is left to the document number, which tells whether
+    // a receipt was made.
     for (bool Done = false; !Done;) {
         const QByteArray Cmd = ClosingCommand(FirstTry, Wide);
         if (FirstTry)
@@ -535,7 +535,7 @@ QString TmtThermalPrinter::EndReceipt(const QString& Text)
             Send(Cmd);
             Done = true;
         } catch (const std::exception& E) {
-            Log(ExceptionText(E));
+            Log(MessageOf(E));
             Done = !FirstTry;
             FirstTry = !FirstTry;
         }
