@@ -43,6 +43,17 @@ const char* const Usage =
     "  kalvetor-fiscal --port 127.0.0.1:9100 print paragon.xml\n"
     "  kalvetor-fiscal --settings ~/settings.json monthly-report 2024 5\n";
 
+bool ShowDebug = false;
+
+// The debug log repeats what the console lines say; it is shown only with
+// --verbose, so standard error stays for the tool's own messages.
+void MessageHandler(QtMsgType Type, const QMessageLogContext&, const QString& Text)
+{
+    if (Type == QtDebugMsg && !ShowDebug)
+        return;
+    std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
+}
+
 QString UsageText()
 {
     return QString::fromUtf8(Usage).arg(QString::fromUtf8(FiscalCommandUsage));
@@ -51,6 +62,7 @@ QString UsageText()
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(MessageHandler);
     QCoreApplication App(argc, argv);
     QTextStream Out(stdout);
     QTextStream Err(stderr);
@@ -86,6 +98,7 @@ int main(int argc, char** argv)
     Command.Port = Parser.value(Port);
     Command.SettingsFile = Parser.value(Settings);
     Command.Verbose = Parser.isSet(Verbose);
+    ShowDebug = Command.Verbose;
     if (Parser.isSet(Id)) {
         bool Ok = false;
         Command.Id = Parser.value(Id).toInt(&Ok);
