@@ -56,13 +56,18 @@ QString ToAscii(const QString& Text)
             result.append(QLatin1StringView(it.value()));
             continue;
         }
+        // The ASCII letters of the decomposition once the marks are gone;
+        // anything else left over makes the whole character one "?".
         const QString decomposed = QString::fromUcs4(&code, 1).normalized(QString::NormalizationForm_KD);
+        QString ascii;
+        bool convertible = true;
         for (const char32_t part : QStringView(decomposed).toUcs4()) {
             if (part < 0x80)
-                result.append(QChar(char16_t(part)));
+                ascii.append(QChar(char16_t(part)));
             else if (!IsMark(part))
-                result.append(u'?');
+                convertible = false;
         }
+        result.append(convertible ? ascii : QStringLiteral("?"));
     }
     return result;
 }

@@ -195,10 +195,14 @@ QString ReplaceText(const QString& Text, const QString& Old, const QString& New,
 {
     const bool all = Flags.isEmpty() || ContainsText(Flags, QStringLiteral("ra"));
     const bool ignoreCase = Flags.isEmpty() || ContainsText(Flags, QStringLiteral("ic"));
+    if (Old.isEmpty())
+        return Text;
+    const QString haystack = ignoreCase ? AsciiLower(Text) : Text;
+    const QString needle = ignoreCase ? AsciiLower(Old) : Old;
     QString result;
     qsizetype from = 0;
     qsizetype at;
-    while ((at = FindText(Text, Old, from, ignoreCase)) >= 0) {
+    while ((at = haystack.indexOf(needle, from)) >= 0) {
         result += QStringView(Text).mid(from, at - from);
         result += New;
         from = at + Old.size();

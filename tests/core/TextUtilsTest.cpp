@@ -17,9 +17,9 @@ TEST(PrinterText, ConvertsToAsciiLettersAndMarksUnknownCharacters)
         {"ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż", "ACELNOSZZ acelnoszz"},
         {"Crème brûlée, Ærø, Straße, Đ", "Creme brulee, AEro, Strasse, D"},
         {"e\u0301", "e"},                 // decomposed input: the mark goes
-        {"ﬁ ½", "fi 1?2"},                // compatibility forms
+        {"ﬁ ² ½", "fi 2 ?"},              // compatibility forms
         {"„cytat” – ‘x’", "\"cytat\" - 'x'"},
-        {"5 €, 中, 😀", "5 ?, ?, ?"},      // one "?" per character, also outside the BMP
+        {"5 €, 中, 한, 😀", "5 ?, ?, ?, ?"},  // one "?" per character, also outside the BMP
         {"\t\r\n", "\t\r\n"},
     };
     for (const auto& c : cases)

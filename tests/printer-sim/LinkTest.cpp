@@ -111,6 +111,17 @@ TEST(PrinterSimLink, DroppedLinkClosesAndTheDeviceKeepsItsState)
     const auto r = again.Read();
     EXPECT_TRUE(r.Closed);
     EXPECT_TRUE(r.Bytes.isEmpty());
+
+    // Commands that arrived behind the last one are lost with the link.
+    TLinkClient third = TLinkClient::Tcp(sim.TcpPort);
+    third.Send(Frame("0$e8E"));
+    EXPECT_EQ(third.Error(), 0);
+    EXPECT_EQ(sim.Control(QStringLiteral("drop after 1")), u"ok");
+    third.Send(Frame("#v") + Frame("0$h83"));
+    EXPECT_EQ(third.Read().Bytes, Version);
+    EXPECT_TRUE(third.Read().Closed);
+    TLinkClient fourth = TLinkClient::Tcp(sim.TcpPort);
+    EXPECT_TRUE(fourth.Ask("100;0#s").startsWith("\x1bP1#X0;0;"));
 }
 
 TEST(PrinterSimLink, DroppedPseudoTerminalComesBackBehindItsLink)

@@ -1,6 +1,8 @@
 #include "fiscal/drivers/DriverTable.h"
 
 #include "fiscal/drivers/emar/EmarPrinter.h"
+#include "fiscal/drivers/novitus/NovitusXMLPrinter.h"
+#include "fiscal/drivers/posnet/PosnetPrinter.h"
 #include "fiscal/drivers/thermal/ThermalPrinter.h"
 
 // A driver lives in drivers/<name>/ and is added here: its header and one
@@ -18,6 +20,8 @@ const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
 {
     static const std::map<TFiscalProtocol, TPrinterFactory> Table{
         {fpThermal, Make<TmtThermalPrinter>},
+        {fpPosnet, Make<TmtPosnetPrinter>},
+        {fpNovitusXML, Make<TmtNovitusXMLPrinter>},
         {fpEmar, Make<TmtEmarPrinter>},
     };
     return Table;

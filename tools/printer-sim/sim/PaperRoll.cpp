@@ -99,12 +99,13 @@ QMap<QChar, std::int64_t> TSaleDocument::LetterTotals() const
         return sales;
     // Each letter takes its share; what rounding leaves goes to the letter
     // with the largest sale, so the letters add up to the total exactly.
-    std::int64_t spread = 0;
     QChar largest = sales.firstKey();
-    for (auto it = sales.begin(); it != sales.end(); ++it) {
-        const std::int64_t share = std::int64_t((__int128(adjust) * it.value()) / linesTotal);
+    for (auto it = sales.begin(); it != sales.end(); ++it)
         if (it.value() > sales[largest])
             largest = it.key();
+    std::int64_t spread = 0;
+    for (auto it = sales.begin(); it != sales.end(); ++it) {
+        const std::int64_t share = std::int64_t((__int128(adjust) * it.value()) / linesTotal);
         spread += share;
         it.value() += share;
     }

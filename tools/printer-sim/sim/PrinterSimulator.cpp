@@ -65,7 +65,7 @@ void TPrinterSimulator::DropLinks()
         l->Drop();
 }
 
-bool TPrinterSimulator::CountAnswered()
+bool TPrinterSimulator::CountCommand()
 {
     if (FBehaviour.DropAfter <= 0)
         return false;

@@ -41,7 +41,7 @@ public:
     void AddLink(TSimLink *Link);
     // Counts one command carried out; true when its link must drop once
     // the answers are out.
-    bool CountAnswered();
+    bool CountCommand();
     void Log(const QString &Line);
     void Announce(const QString &Line);
     // Bytes for a log line: control bytes as <ESC>, <CR>, <xx>.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TPaperRoll;
 
@@ -21,12 +22,12 @@ public:
     // The protocol name the command line selects it by ("thermal").
     virtual QString Protocol() const = 0;
 
-    // Carries out every complete command at the front of Pending (what one
-    // link has received and not yet used) and removes it there; bytes that
-    // cannot begin a command are dropped, an incomplete command stays.
-    // Returns one answer per command in order, empty for a command that the
-    // device does not answer.
-    virtual QList<QByteArray> Take(QByteArray &Pending) = 0;
+    // Carries out the first complete command in Pending (what one link has
+    // received and not yet used) and removes it there, with the bytes before
+    // it that cannot begin a command. Returns its answer, empty for a
+    // command the device does not answer; nothing when Pending holds no
+    // complete command (an incomplete one stays, other bytes are dropped).
+    virtual std::optional<QByteArray> Take(QByteArray &Pending) = 0;
 
     // Device commands of the control channel (words of one line). Returns
     // false when the line is not one of them; Reply is the answer text.

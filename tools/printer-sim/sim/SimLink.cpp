@@ -27,14 +27,15 @@ void TSimLink::Received(const QByteArray &Bytes)
         FSim.Log(FName + QStringLiteral(" ignored (silent) ") + TPrinterSimulator::Printable(Bytes));
         return;
     }
+    FSim.Log(FName + QStringLiteral(" > ") + TPrinterSimulator::Printable(Bytes));
     FPending += Bytes;
-    const QList<QByteArray> answers = FSim.Device().Take(FPending);
-    for (const QByteArray &answer : answers) {
-        if (!answer.isEmpty()) {
-            FSim.Log(FName + QStringLiteral(" < ") + TPrinterSimulator::Printable(answer));
-            Queue(answer);
+    while (const auto answer = FSim.Device().Take(FPending)) {
+        if (!answer->isEmpty()) {
+            FSim.Log(FName + QStringLiteral(" < ") + TPrinterSimulator::Printable(*answer));
+            Queue(*answer);
         }
-        if (FSim.CountAnswered()) {
+        if (FSim.CountCommand()) {
+            // What else has arrived is lost with the link.
             FSim.Log(FName + QStringLiteral(" drops after this answer"));
             FDropWhenSent = true;
             break;

@@ -113,36 +113,32 @@ std::optional<QByteArray> TThermalDevice::StripCheckCode(const QByteArray &Body)
     return command;
 }
 
-QList<QByteArray> TThermalDevice::Take(QByteArray &Pending)
+std::optional<QByteArray> TThermalDevice::Take(QByteArray &Pending)
 {
     static const QByteArray open("\x1bP", 2);
     static const QByteArray close("\x1b\\", 2);
-    QList<QByteArray> answers;
-    for (;;) {
-        const qsizetype start = Pending.indexOf(open);
-        if (start < 0) {
-            // A lone ESC at the end may begin the next frame.
-            Pending = Pending.endsWith(Esc) ? QByteArray(1, Esc) : QByteArray();
-            break;
-        }
-        Pending.remove(0, start);
-        const qsizetype end = Pending.indexOf(close, 2);
-        if (end < 0) {
-            if (Pending.size() > MaxFrame) {
-                Log(QStringLiteral("frame longer than %1 bytes dropped").arg(MaxFrame));
-                Pending.clear();
-            }
-            break;
-        }
-        QByteArray body = Pending.mid(2, end - 2);
-        Pending.remove(0, end + 2);
-        // A frame cut short by a new one: only the new one counts.
-        const qsizetype restart = body.lastIndexOf(open);
-        if (restart >= 0)
-            body = body.mid(restart + 2);
-        answers << Execute(body);
+    const qsizetype start = Pending.indexOf(open);
+    if (start < 0) {
+        // A lone ESC at the end may begin the next frame.
+        Pending = Pending.endsWith(Esc) ? QByteArray(1, Esc) : QByteArray();
+        return std::nullopt;
     }
-    return answers;
+    Pending.remove(0, start);
+    const qsizetype end = Pending.indexOf(close, 2);
+    if (end < 0) {
+        if (Pending.size() > MaxFrame) {
+            Log(QStringLiteral("frame longer than %1 bytes dropped").arg(MaxFrame));
+            Pending.clear();
+        }
+        return std::nullopt;
+    }
+    QByteArray body = Pending.mid(2, end - 2);
+    Pending.remove(0, end + 2);
+    // A frame cut short by a new one: only the new one counts.
+    const qsizetype restart = body.lastIndexOf(open);
+    if (restart >= 0)
+        body = body.mid(restart + 2);
+    return Execute(body);
 }
 
 std::optional<TThermalDevice::TCommand> TThermalDevice::Parse(const QByteArray &Body)

@@ -21,7 +21,7 @@ public:
     ~TThermalDevice() override;
 
     QString Protocol() const override;
-    QList<QByteArray> Take(QByteArray &Pending) override;
+    std::optional<QByteArray> Take(QByteArray &Pending) override;
     // "comma on|off", "version TEXT", "rates R,R,R,R,R,R,R".
     bool Control(const QStringList &Words, QString &Reply) override;
     QString Status() const override;
