@@ -82,7 +82,13 @@ QByteArray TmtThermalPrinter::SendRaw(const QByteArray& Cmd, bool WaitAnswer)
     Write(ThermalFrame(Cmd));
     if (!WaitAnswer)
         return {};
-    const QByteArray Answer = ReadAnswer('\\', 255, AnswerBytes, IsCompleteThermalAnswer);
+    int Attempts = 0;
+    const QByteArray Answer = ReadAnswer('\\', 255, AnswerBytes, [&](const QByteArray& Part) {
+        const bool Complete = IsCompleteThermalAnswer(Part);
+        if (!Complete)
+            DebugLog(QStringLiteral("Thermal SendCommand: ") + QString::number(++Attempts));
+        return Complete;
+    });
     if (Answer.isEmpty())
         return {};
     Log(QStringLiteral("Received: ") + FromWire(Answer));
