@@ -22,6 +22,10 @@ void TmtTcpLink::Open()
         FSocket.abort();
         throw Exception(Message);
     }
+    // A driver often writes a command and at once the query that asks how
+    // it went; held back for the first one's acknowledgement (Nagle), the
+    // query would wait out the peer's delayed ACK, tens of ms per command.
+    FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FNetConnected = true;
     FLog(u"Netwok connected"_qs);
 }
