@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
@@ -358,17 +359,18 @@ void RunProtocol(const TProtocolCase& Protocol, const QString& Folder, bool Quic
 {
     TSimulator Sim(Protocol.SimName, Folder);
     const QString TcpPort = u"127.0.0.1:%1"_qs.arg(Sim.TcpPort());
-    const int Rounds = Quick ? 2 : 5;
 
     std::printf("\n%s over loopback TCP (closing pause %d ms)\n", Protocol.Name, Protocol.ClosingPauseMs);
     std::printf("  lines  exchanges  receipt ms  ping-pong ms  per exchange us: driver  ping-pong"
                 "  ratio  ratio incl. pause\n");
     TScript Script20;
     for (const int Lines : {1, 20, 100}) {
-        PrintReceipt(Protocol, TcpPort, Lines);  // warm-up
+        // The recorded receipt is also the warm-up; a slow protocol gets
+        // fewer rounds so the whole run stays within minutes.
         TRecorder Recorder(Sim.TcpPort());
-        PrintReceipt(Protocol, u"127.0.0.1:%1"_qs.arg(Recorder.Port()), Lines);
+        const double RecordedMs = PrintReceipt(Protocol, u"127.0.0.1:%1"_qs.arg(Recorder.Port()), Lines);
         const TScript Script = Recorder.Stop();
+        const int Rounds = std::clamp(int(8000 / RecordedMs), 1, Quick ? 2 : 5);
         if (Lines == 20)
             Script20 = Script;
         std::vector<double> Driver;
