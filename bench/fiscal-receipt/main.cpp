@@ -325,6 +325,8 @@ double PrintReceipt(const TProtocolCase& Protocol, const QString& Port, int Line
 // How long a sleep of the closing pause really takes on this machine.
 double SleepMs(int Ms)
 {
+    if (Ms <= 0)
+        return 0;
     QElapsedTimer Clock;
     Clock.start();
     QThread::msleep(Ms);
@@ -370,7 +372,7 @@ void RunProtocol(const TProtocolCase& Protocol, const QString& Folder, bool Quic
         TRecorder Recorder(Sim.TcpPort());
         const double RecordedMs = PrintReceipt(Protocol, u"127.0.0.1:%1"_qs.arg(Recorder.Port()), Lines);
         const TScript Script = Recorder.Stop();
-        const int Rounds = std::clamp(int(8000 / RecordedMs), 1, Quick ? 2 : 5);
+        const int Rounds = std::clamp(int(8000 / RecordedMs), 1, Quick ? 2 : 10);
         if (Lines == 20)
             Script20 = Script;
         std::vector<double> Driver;
@@ -426,6 +428,7 @@ void QuietDebug(QtMsgType Type, const QMessageLogContext&, const QString& Text)
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(QuietDebug);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication App(argc, argv);
     const bool Quick = App.arguments().contains(u"--quick"_qs);
     QTemporaryDir Folder;
