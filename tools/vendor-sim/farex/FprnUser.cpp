@@ -71,6 +71,11 @@ void Command(const char* Entry, const std::string& Arguments, TFarexResult* Res,
         Outcome = Body(Device);
     Res->P0 = Outcome.P0;
     Res->P1 = Outcome.P1;
+    Res->P2 = Outcome.Detail[0];
+    Res->P3 = Outcome.Detail[1];
+    Res->P4 = Outcome.Detail[2];
+    Res->P5 = Outcome.Detail[3];
+    Res->P6 = Outcome.Detail[4];
     if (Outcome.P0 < 0) {
         *Length = 0;
         return;

@@ -63,7 +63,10 @@ std::optional<TSimFailure> SimFailureFor(const std::string& Entry)
             continue;
         In >> Failure.P1;
         int Times = 0;
-        if (In >> Times && Times > 0) {
+        In >> Times;
+        for (std::int32_t& Detail : Failure.Detail)
+            In >> Detail;
+        if (Times > 0) {
             int& Used = UsedCounts()[Line];
             if (Used >= Times)
                 continue;

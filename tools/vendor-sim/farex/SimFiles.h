@@ -9,7 +9,8 @@
 // The files through which the stand-in printer talks to people and tests,
 // all in one folder: FPRNUSER_SIM_DIR when set, else the library's own.
 //   fprnuser-sim.ctl    control, read at every call:
-//                         fail <entry|*> <P0> [<P1> [<times>]]
+//                         fail <entry|*> <P0> [<P1> [<times> [<P2> ... <P6>]]]
+//                         (times 0: every call)
 //                         answer <entry> <text>
 //   fprnuser-paper.txt  what the printer printed
 //   fprnuser-calls.txt  every call carried out, with its arguments
@@ -19,6 +20,7 @@ std::string SimFolder();
 struct TSimFailure {
     std::int32_t P0 = 0;
     std::int32_t P1 = 0;
+    std::int32_t Detail[5] = {};
 };
 
 // The failure the control file orders for this call of Entry, if any.
