@@ -1,5 +1,7 @@
 #include "fiscal/drivers/DriverTable.h"
 
+#include "fiscal/drivers/elzab/ElzabPrinter.h"
+
 // A driver lives in drivers/<name>/ and is added here: its header and one
 // line of the table.
 
@@ -13,7 +15,9 @@ std::unique_ptr<TmtFiscalPrinter> Make()
 
 const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
 {
-    static const std::map<TFiscalProtocol, TPrinterFactory> Table{};
+    static const std::map<TFiscalProtocol, TPrinterFactory> Table{
+        {fpElzab, Make<TmtElzabPrinter>},
+    };
     return Table;
 }
 
