@@ -1,5 +1,6 @@
 #include "fiscal/drivers/DriverTable.h"
 
+#include "fiscal/drivers/elzab/ElzabPrinter.h"
 #include "fiscal/drivers/farex/FarexPrinter.h"
 
 // A driver lives in drivers/<name>/ and is added here: its header and one
@@ -16,6 +17,7 @@ std::unique_ptr<TmtFiscalPrinter> Make()
 const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
 {
     static const std::map<TFiscalProtocol, TPrinterFactory> Table{
+        {fpElzab, Make<TmtElzabPrinter>},
         {fpFarex, Make<TmtFarexPrinter>},
     };
     return Table;
