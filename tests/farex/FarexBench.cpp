@@ -1,44 +1,53 @@
 #include "FarexBench.h"
 
 #include "core/Exception.h"
+#include "core/ProgramFolder.h"
 
 #include <QFile>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
-QString ReadText(const QString& Path)
+QString FileIn(const char* Name)
 {
-    QFile File(Path);
+    return ProgramFolder() + u'/' + QString::fromLatin1(Name);
+}
+
+QString ReadText(const char* Name)
+{
+    QFile File(FileIn(Name));
     return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
 }
 }
 
-TFarexBench::TFarexBench(bool WithLibrary)
+TFarexBench::TFarexBench()
 {
-    // The stand-in keeps its files beside itself, in this folder.
-    unsetenv("FPRNUSER_SIM_DIR");
-    if (WithLibrary && !QFile::copy(QString::fromUtf8(FAREX_SIM_LIBRARY), LibraryPath()))
-        ADD_FAILURE() << "cannot place the stand-in library in " << Folder().toStdString();
-    Fiscalizer.SetDriverFactory([this](TFiscalProtocol) { return std::make_unique<TmtFarexPrinter>(Folder()); });
+    // The stand-in keeps its files beside itself.
+    qunsetenv("FPRNUSER_SIM_DIR");
+    for (const char* Name : {"fprnuser-sim.ctl", "fprnuser-calls.txt", "fprnuser-paper.txt", "fprnuser-state.txt"})
+        QFile::remove(FileIn(Name));
     Fiscalizer.SetProtocol(fpFarex);
     Fiscalizer.SetOnLog([this](const QString& Text) { Log << Text; });
 }
 
-void TFarexBench::Control(const QString& Lines) const
+QString TFarexBench::LibraryPath()
 {
-    QFile File(FDir.filePath(u"fprnuser-sim.ctl"_qs));
+    return ProgramFolder() + u"/libfprnuser.so"_qs;
+}
+
+void TFarexBench::Control(const QString& Lines)
+{
+    QFile File(FileIn("fprnuser-sim.ctl"));
     if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
         ADD_FAILURE() << "cannot write the control file";
     File.write(Lines.toUtf8());
 }
 
-QStringList TFarexBench::Calls() const
+QStringList TFarexBench::Calls()
 {
-    return ReadText(FDir.filePath(u"fprnuser-calls.txt"_qs)).split(u'\n', Qt::SkipEmptyParts);
+    return ReadText("fprnuser-calls.txt").split(u'\n', Qt::SkipEmptyParts);
 }
 
-QStringList TFarexBench::CallsOf(const QString& Entry) const
+QStringList TFarexBench::CallsOf(const QString& Entry)
 {
     QStringList Result;
     for (const QString& Call : Calls()) {
@@ -48,14 +57,14 @@ QStringList TFarexBench::CallsOf(const QString& Entry) const
     return Result;
 }
 
-QString TFarexBench::Paper() const
+QString TFarexBench::Paper()
 {
-    return ReadText(FDir.filePath(u"fprnuser-paper.txt"_qs));
+    return ReadText("fprnuser-paper.txt");
 }
 
-void TFarexBench::ForgetCalls() const
+void TFarexBench::ForgetCalls()
 {
-    QFile::remove(FDir.filePath(u"fprnuser-calls.txt"_qs));
+    QFile::remove(FileIn("fprnuser-calls.txt"));
 }
 
 TmtFarexPrinter* TFarexBench::Printer() const

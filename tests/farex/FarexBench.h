@@ -2,31 +2,28 @@
 
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/drivers/farex/FarexPrinter.h"
+#include "support/BesideLibrary.h"
 
 #include <QStringList>
 #include <functional>
-#include <QTemporaryDir>
 
-// A program folder holding the stand-in printer library (or not), with a
-// fiscalizer whose Farex drivers load it from there, and the stand-in's
-// files: the control file it obeys, the calls it carried out and its paper.
+// A fiscalizer set to the Farex protocol, logging into Log, and the files
+// of the stand-in library lying in the program folder (see
+// BESIDE_LIBRARY): the control file it obeys, the calls it carried out and
+// its paper. Creating a bench starts the stand-in from a blank device.
 class TFarexBench {
-    // First member, so the folder outlives the driver that loaded from it.
-    QTemporaryDir FDir;
-
 public:
-    explicit TFarexBench(bool WithLibrary = true);
+    TFarexBench();
 
-    QString Folder() const { return FDir.path(); }
-    QString LibraryPath() const { return FDir.filePath(u"libfprnuser.so"_qs); }
+    static QString LibraryPath();
     // Replaces the stand-in's orders.
-    void Control(const QString& Lines) const;
+    static void Control(const QString& Lines);
     // The calls carried out so far, "Name arguments" each.
-    QStringList Calls() const;
+    static QStringList Calls();
     // Calls of that entry point only, arguments each.
-    QStringList CallsOf(const QString& Entry) const;
-    QString Paper() const;
-    void ForgetCalls() const;
+    static QStringList CallsOf(const QString& Entry);
+    static QString Paper();
+    static void ForgetCalls();
 
     TmtFarexPrinter* Printer() const;
     bool Connect(const QString& Port = u"COM2"_qs);
@@ -42,3 +39,9 @@ QString StatusAnswer(QChar OpenFlag, const QString& Number = u"000042"_qs, const
 
 // The message of the Exception that Action raises, or "<no error>".
 QString ErrorOf(const std::function<void()>& Action);
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& Text, std::ostream* Stream)
+{
+    *Stream << '"' << Text.toStdString() << '"';
+}

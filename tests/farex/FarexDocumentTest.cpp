@@ -16,10 +16,11 @@ void SellBread(TFarexBench& B)
 
 TEST(FarexConnect, OpensThePortOnceAndReadsTheRateFields)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     ASSERT_TRUE(B.Connect(u"COM2"_qs));
     EXPECT_EQ(B.CallsOf(u"OpenFPrn"_qs), QStringList{u"COM2|9600"_qs});
-    EXPECT_TRUE(B.Logged(P + u"[LOAD LIBRARY] "_qs + B.LibraryPath()));
+    EXPECT_TRUE(B.Logged(P + u"[LOAD LIBRARY] "_qs + TFarexBench::LibraryPath()));
     EXPECT_TRUE(B.Logged(P + u"Port: COM2"_qs));
     EXPECT_TRUE(B.Logged(P + u"cmUploadTaxRate - OK"_qs));
     EXPECT_EQ(B.Fiscalizer.TaxRates()->ToStringList(),
@@ -45,6 +46,7 @@ TEST(FarexConnect, OpensThePortOnceAndReadsTheRateFields)
 
 TEST(FarexConnect, AFailingOpenIsTriedExactlyTwice)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     struct TCase {
         QString Control;
         bool Connected;
@@ -62,6 +64,7 @@ TEST(FarexConnect, AFailingOpenIsTriedExactlyTwice)
 
 TEST(FarexConnect, CloseThatFailsKeepsThePrinterConnected)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     ASSERT_TRUE(B.Connect());
     B.Control(u"fail CloseFPrn 3\n"_qs);
@@ -75,6 +78,7 @@ TEST(FarexConnect, CloseThatFailsKeepsThePrinterConnected)
 
 TEST(FarexReceipt, PrintsLinesAndPaymentsAndReturnsTheNumberWithoutLeadingZeros)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     for (const QString& Expected : {u"1"_qs, u"2"_qs}) {
         ASSERT_TRUE(B.Connect());
@@ -105,6 +109,7 @@ TEST(FarexReceipt, PrintsLinesAndPaymentsAndReturnsTheNumberWithoutLeadingZeros)
 
 TEST(FarexReceipt, RatesAndLettersBecomeTaxNumbers)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     ASSERT_TRUE(B.Connect());
     B.Fiscalizer.BeginReceipt({}, false);
@@ -127,6 +132,7 @@ TEST(FarexReceipt, RatesAndLettersBecomeTaxNumbers)
 
 TEST(FarexReceipt, VoidedLinesAndContainers)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     ASSERT_TRUE(B.Connect());
     B.Fiscalizer.BeginReceipt({}, false);
@@ -144,6 +150,7 @@ TEST(FarexReceipt, VoidedLinesAndContainers)
 
 TEST(FarexInvoice, IsPrintedByItsPaymentsAndGivesNoNumber)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     ASSERT_TRUE(B.Connect());
     B.Fiscalizer.BeginInvoice(u"FV/1/2026"_qs, u"5260001246"_qs, u"przelew"_qs, u"Firma sp. z o.o."_qs, 46000, 46014);
@@ -158,6 +165,7 @@ TEST(FarexInvoice, IsPrintedByItsPaymentsAndGivesNoNumber)
 
 TEST(FarexCancel, SendsTheCancelOnlyWhenTheStatusShowsAnOpenReceipt)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     ASSERT_TRUE(B.Connect());
     B.Fiscalizer.BeginReceipt({}, false);
@@ -176,6 +184,7 @@ TEST(FarexCancel, SendsTheCancelOnlyWhenTheStatusShowsAnOpenReceipt)
 
 TEST(FarexReports, DailyMonthlyAndPeriodic)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     B.Fiscalizer.SetPort(u"COM2"_qs);
     // The daily report connects first.
@@ -196,6 +205,7 @@ TEST(FarexReports, DailyMonthlyAndPeriodic)
 
 TEST(FarexCash, InOutStateAndDrawer)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     ASSERT_TRUE(B.Connect());
     TmtFarexPrinter& Printer = *B.Printer();

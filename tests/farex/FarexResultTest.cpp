@@ -17,6 +17,7 @@ void OpenReceipt(TFarexBench& B)
 
 TEST(FarexResult, EachCodeReportsItsTextAndLogsTheSevenValues)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     struct TCase {
         int P0;
         int P1;
@@ -52,6 +53,7 @@ TEST(FarexResult, EachCodeReportsItsTextAndLogsTheSevenValues)
 
 TEST(FarexResult, AnErrorTheHandlerTakesIsNotRaised)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     ASSERT_TRUE(B.Connect());
     QStringList Handled;
@@ -66,6 +68,7 @@ TEST(FarexResult, AnErrorTheHandlerTakesIsNotRaised)
 
 TEST(FarexResult, AFailedLineCancelsTheReceiptEvenWhenTransactionsAreKept)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     for (bool Online : {false, true}) {
         SCOPED_TRACE(Online);
         TFarexBench B;
@@ -82,6 +85,7 @@ TEST(FarexResult, AFailedLineCancelsTheReceiptEvenWhenTransactionsAreKept)
 
 TEST(FarexResult, AFailedPaymentCancelsOnlyWhenTransactionsAreNotKept)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     for (bool Online : {false, true}) {
         SCOPED_TRACE(Online);
         TFarexBench B;
@@ -98,6 +102,7 @@ TEST(FarexResult, AFailedPaymentCancelsOnlyWhenTransactionsAreNotKept)
 
 TEST(FarexResult, AnErrorOfTheCancelEndsTheCheckWithThatError)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     OpenReceipt(B);
     B.Control(u"fail cmPayment -4 28\nfail cmReceiptCancel -5 1\n"_qs);
@@ -107,6 +112,7 @@ TEST(FarexResult, AnErrorOfTheCancelEndsTheCheckWithThatError)
 
 TEST(FarexResult, ASilentPrinterIsAskedForTheReceiptStateOnce)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     const std::function<void(TFarexBench&)> Steps[] = {
         [](TFarexBench& B) { B.Fiscalizer.AddPayment(0, u"Karta"_qs, 4, 0); },
         [](TFarexBench& B) { B.Fiscalizer.AddItemByLetter(u"Ser"_qs, u"szt"_qs, 1, u'A', 3, 3, {}, {}, 0, false); },
@@ -125,6 +131,7 @@ TEST(FarexResult, ASilentPrinterIsAskedForTheReceiptStateOnce)
 
 TEST(FarexResult, AWrongStatusAnswerLeavesTheValuesAsTheyWere)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     const QString Answers[] = {
         StatusAnswer(u'1').left(47),
         StatusAnswer(u'1', u"000042"_qs, u"O1"_qs),
@@ -150,6 +157,7 @@ TEST(FarexResult, AWrongStatusAnswerLeavesTheValuesAsTheyWere)
 
 TEST(FarexResult, TaxRateAnswersAreTakenOnlyWhenLongEnoughAndStartingO0)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     struct TCase {
         QString Answer;
         QStringList Rates;
@@ -172,6 +180,7 @@ TEST(FarexResult, TaxRateAnswersAreTakenOnlyWhenLongEnoughAndStartingO0)
 
 TEST(FarexResult, AFailedRateReadStillConnects)
 {
+    BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
     B.Control(u"fail cmUploadTaxRate -3\n"_qs);
     EXPECT_TRUE(B.Connect());

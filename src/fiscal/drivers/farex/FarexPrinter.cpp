@@ -1,6 +1,7 @@
 #include "fiscal/drivers/farex/FarexPrinter.h"
 
 #include "core/Exception.h"
+#include "core/ProgramFolder.h"
 #include "core/TextUtils.h"
 #include "fiscal/drivers/farex/FarexErrorText.h"
 
@@ -41,8 +42,7 @@ const std::array<const char*, TmtFarexPrinter::EntryCount>& TmtFarexPrinter::Ent
     return Names;
 }
 
-TmtFarexPrinter::TmtFarexPrinter(const QString& Folder)
-    : FLibraryPath(Folder + u'/' + LibraryName)
+TmtFarexPrinter::TmtFarexPrinter() : FLibraryPath(ProgramFolder() + u'/' + LibraryName)
 {
     LoadLog(QStringLiteral("[LOAD LIBRARY] ") + FLibraryPath);
     if (!QFileInfo::exists(FLibraryPath)) {
@@ -87,13 +87,13 @@ template <class TFunction>
 TFunction TmtFarexPrinter::Entry(const char* Name) const
 {
     if (!FLibHandle)
-        throw Exception(FLibraryPath + QStringLiteral(" not found"));
+        throw Exception(QStringLiteral("Brak biblioteki drukarki Farex: ") + FLibraryPath);
     const auto& Names = EntryNames();
     for (int I = 0; I < EntryCount; ++I) {
         if (std::strcmp(Names[I], Name) == 0 && FEntries[I])
             return reinterpret_cast<TFunction>(FEntries[I]);
     }
-    throw Exception(QString::fromLatin1(Name) + QStringLiteral(" not found in ") + FLibraryPath);
+    throw Exception(QStringLiteral("Biblioteka drukarki Farex nie zawiera funkcji ") + QString::fromLatin1(Name));
 }
 
 // ---- Answer buffer ----

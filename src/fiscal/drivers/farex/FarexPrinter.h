@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/ProgramFolder.h"
 #include "fiscal/FiscalPrinter.h"
 #include "fiscal/drivers/farex/FarexApi.h"
 
@@ -20,10 +19,10 @@ public:
     static constexpr int EntryCount = 29;
     static constexpr int OpenBaud = 9600;
 
-    // Loads Folder + "/libfprnuser.so". A missing file leaves the driver
-    // without library (every call then fails); a file that cannot be
-    // loaded raises "Couldn't load " + path.
-    explicit TmtFarexPrinter(const QString& Folder = ProgramFolder());
+    // Loads libfprnuser.so from the program's folder. A missing file leaves
+    // the driver without library (every call then fails); a file that
+    // cannot be loaded raises "Couldn't load " + path.
+    TmtFarexPrinter();
     ~TmtFarexPrinter() override;
 
     // Every name looked up, in lookup order.
