@@ -1,5 +1,7 @@
 #include "fiscal/drivers/DriverTable.h"
 
+#include "fiscal/drivers/elzab/ElzabPrinter.h"
+#include "fiscal/drivers/farex/FarexPrinter.h"
 #include "fiscal/drivers/novitus/NovitusXMLPrinter.h"
 #include "fiscal/drivers/posnet/PosnetPrinter.h"
 
@@ -19,6 +21,8 @@ const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
     static const std::map<TFiscalProtocol, TPrinterFactory> Table{
         {fpPosnet, Make<TmtPosnetPrinter>},
         {fpNovitusXML, Make<TmtNovitusXMLPrinter>},
+        {fpElzab, Make<TmtElzabPrinter>},
+        {fpFarex, Make<TmtFarexPrinter>},
     };
     return Table;
 }
