@@ -1,0 +1,18 @@
+#pragma once
+
+#include "settings/UISettings.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// Shows one message to the user (a modal box with an OK button in the shell)
+// and returns once it has been acknowledged.
+using TShowMessage = std::function<void(const QString& Text)>;
+
+// Opens settings.json in Folder (the folder of the executable) and refreshes
+// settings.json.backup from it. A file that cannot be read is deleted and
+// replaced by the backup, or else by an empty store, and ShowMessage tells
+// the user which. When even that fails the store is file-less. Raises only
+// what ShowMessage raises.
+std::unique_ptr<TUISettings> LoadAndRepairSettings(const QString& Folder, const TShowMessage& ShowMessage);

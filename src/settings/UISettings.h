@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <concepts>
+#include <nlohmann/json.hpp>
+
+// The shell's settings: a tree of JSON values addressed by slash-separated
+// paths such as "/fiscal/port". A leading "/" means the root (the same as no
+// slash), a trailing "/" and empty names are ignored; names match exactly.
+// The tree is read once when the store is created and written back as a whole
+// by Flush. A store created without a file name is a plain in-memory copy.
+//
+// Reading never fails: a missing path or a value that cannot be read as the
+// asked kind gives the default. Every write stores the value in the kind of
+// the overload, replacing whatever was there.
+class TUISettings
+{
+public:
+    // A file-less store with an empty tree.
+    TUISettings();
+    // A store bound to Filename; a file that exists is read into the tree
+    // (UTF-8 JSON, comments and a byte-order mark accepted). Raises Exception
+    // when the file cannot be read, is not JSON or does not hold an object.
+    explicit TUISettings(const QString& Filename);
+    // Writes pending changes; a failure here is logged, never thrown.
+    ~TUISettings();
+
+    TUISettings(const TUISettings&) = delete;
+    TUISettings& operator=(const TUISettings&) = delete;
+
+    const QString& Filename() const { return FFilename; }
+    bool Modified() const { return FModified; }
+
+    // Text: a string as it is, an integer in decimal digits, a boolean as
+    // "True" or "False".
+    QString GetValue(const QString& Path, const QString& Default) const;
+    // Integer: an integer number, or a string of decimal digits.
+    int GetValue(const QString& Path, int Default) const;
+    // Boolean: a boolean, a number (zero is false), or the string "true" or
+    // "false" in any letter case or of decimal digits. Taking exactly bool
+    // keeps pointers, and so string literals, out of this overload.
+    template <std::same_as<bool> B> bool GetValue(const QString& Path, B Default) const
+    {
+        return GetBoolean(Path, Default);
+    }
+
+    // Creates missing objects along the path (replacing a non-object on the
+    // way) and stores the value; raises Exception for a path with no name.
+    void SetValue(const QString& Path, const QString& Value);
+    void SetValue(const QString& Path, int Value);
+    template <std::same_as<bool> B> void SetValue(const QString& Path, B Value) { SetBoolean(Path, Value); }
+
+    // Writes the whole tree, indented by two spaces, when something changed
+    // and the store has a file. The file is replaced atomically: a crash
+    // leaves either the previous or the new content. Raises Exception when
+    // the file cannot be written; the changes then stay pending.
+    void Flush();
+    // The whole tree as compact one-line JSON text.
+    QString AsJSON() const;
+    // Replaces the whole tree by Text, which must hold a JSON object; on any
+    // other text raises Exception and keeps the tree.
+    void LoadFromJSON(const QString& Text);
+
+private:
+    using TJson = nlohmann::ordered_json;
+
+    bool GetBoolean(const QString& Path, bool Default) const;
+    void SetBoolean(const QString& Path, bool Value);
+    const TJson* Find(const QString& Path) const;
+    TJson& Place(const QString& Path);
+
+    QString FFilename;
+    TJson FTree = TJson::object();
+    bool FModified = false;
+};
