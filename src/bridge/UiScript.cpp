@@ -158,8 +158,9 @@ QString JsArray(const QStringList& Items)
 
 QString BuildUiScript(const QString& WebChannelJs, const TUiPageValues& Values)
 {
-    QString S = WebChannelJs;
-    S += u"\n;var ui;if (!ui)  ui = {};(function() {\n"_qs;
+    QString S = u"var ui;if (!ui)  ui = {};(function() {\n"_qs;
+    // The channel client stays inside this scope: pages see only `ui`.
+    S += WebChannelJs + u"\n;\n"_qs;
     S += u"  var V = { domains: "_qs + JsArray(Values.SupportedDomains) + u" };\n"_qs;
     S += QString::fromLatin1(HostCheck);
     S += u"  var live = supported(location.hostname);\n"_qs;
