@@ -10,6 +10,7 @@
 
 // Printer text: 7-bit text in the 70-character set fiscal printers accept.
 QString ToAscii(const QString& Text);
+// Cut to MaxLen and trimmed only when Truncate is set and MaxLen >= 0.
 QString PrinterText(const QString& Text, int MaxLen, bool Truncate);
 
 // Numbers. Amounts are written with a point whatever the locale.
@@ -50,7 +51,8 @@ inline double IfThen(bool Condition, double A, double B) { return Condition ? A 
 QString ParentPath(const QString& Path);
 // Raises Exception when the text is not a date in that format.
 TDateTime StrToDateFmt(const QString& Text, const QString& Format, QChar DateSeparator);
-// 24-bit colour, red in the low byte.
+// 24-bit colour, red in the low byte, from RRGGBB or RGB with an optional
+// "#"; empty is white. Raises Exception on any other text.
 quint32 HtmlColorToColor(const QString& Text);
 void DebugLog(const QString& Text);
 
