@@ -256,9 +256,12 @@ void TFormBase::ToggleFullscreen()
 
 void TFormBase::SendSettingsToPage()
 {
-    QString J = UI->Settings().AsJSON();
-    J.replace(u"\r\n"_qs, QString()).remove(u'\t').replace(u'\\', u"&bsol;"_qs);
-    RunScript(u"var settings = "_qs + JsStringLiteral(J.trimmed()) + u";ui.loadSettings(settings); "_qs);
+    // The settings are the workstation's: only the service's pages get them.
+    if (FPage && UI->IsSupportedUrl(FPage->url())) {
+        QString J = UI->Settings().AsJSON();
+        J.replace(u"\r\n"_qs, QString()).remove(u'\t').replace(u'\\', u"&bsol;"_qs);
+        RunScript(u"var settings = "_qs + JsStringLiteral(J.trimmed()) + u";ui.loadSettings(settings); "_qs);
+    }
     ApplyUiSettings();
 }
 

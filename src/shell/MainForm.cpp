@@ -2,15 +2,18 @@
 
 #include "bridge/SupportedDomains.h"
 #include "core/Exception.h"
+#include "settings/Autorun.h"
 #include "settings/LegacySettings.h"
+#include "settings/RemoteHelp.h"
 #include "settings/UISettings.h"
 #include "shell/ChildForm.h"
-#include "shell/HostInfo.h"
+#include "shell/PageValues.h"
 #include "shell/Icons.h"
 #include "shell/Trace.h"
 #include "shell/UI.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -233,6 +236,9 @@ void TMainForm::ApplyUiSettings()
 {
     if (UI->Settings().GetValue(u"/ui/forceFullscreen"_qs, false))
         ToggleFullscreen();
+    const bool Autorun = UI->Settings().GetValue(u"/ui/autorun"_qs, false);
+    if (GetAutorun(u"KalvetorUI"_qs) != Autorun)
+        SetAutorun(u"KalvetorUI"_qs, QCoreApplication::applicationFilePath(), Autorun);
 }
 
 void TMainForm::KeyReleased(int Key)
@@ -280,11 +286,14 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
     case cmdPrintMonthlyReport:
         FiscalUnavailable();
         break;
+    case cmdRemoteHelp:
+        if (!StartRemoteHelpTool(QCoreApplication::applicationDirPath()))
+            Inform(RemoteHelpFailedMessage());
+        break;
     case cmdScanComboOcr:
     case cmdToogleMenu:
     case cmdSettings:
     case cmdUpdate:
-    case cmdRemoteHelp:
     case cmdScanImage:
     case cmdPairDevice:
     case cmdPairDeviceCancel:

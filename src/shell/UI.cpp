@@ -2,10 +2,11 @@
 
 #include "bridge/SupportedDomains.h"
 #include "core/Exception.h"
+#include "core/TextUtils.h"
 #include "settings/SettingsRepair.h"
 #include "settings/UISettings.h"
 #include "shell/MessageBoxes.h"
-#include "shell/HostInfo.h"
+#include "shell/PageValues.h"
 #include "shell/Trace.h"
 
 #include <QDir>
@@ -25,13 +26,7 @@ const char* const UiScriptName = "kalvetor-ui";
 
 QStringList SplitDomains(const QString& Text)
 {
-    QStringList Out;
-    for (const QString& Part : Text.split(u';')) {
-        const QString Entry = Part.trimmed();
-        if (!Entry.isEmpty())
-            Out << Entry;
-    }
-    return Out;
+    return Explode(Text, u";"_qs)->ToStringList();
 }
 }
 
@@ -60,11 +55,7 @@ TUI::TUI(const TShellOptions& Options, QObject* Parent) : QObject(Parent), FOpti
                                       [](const QString& Text) { TMessageBoxes::Inform(nullptr, QString(), Text); });
     FSupportedDomains = SplitDomains(FOptions.ServiceDomain);
 
-    FPageValues.Version = CurrentVersionText();
-    FPageValues.HardwareKey = HardwareKey();
-    FPageValues.DeviceName = WorkstationName();
-    FPageValues.FiscalProtocolsJson = FiscalProtocolsJson();
-    FPageValues.ComPortsJson = ComPortsJson();
+    FPageValues = CurrentPageValues();
 
     QFile WebChannelJs(u":/qtwebchannel/qwebchannel.js"_qs);
     if (WebChannelJs.open(QIODevice::ReadOnly))

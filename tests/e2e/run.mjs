@@ -1,10 +1,12 @@
 // The real shell, driven over the DevTools protocol: what its pages receive
 // from `ui` and what the shell does with their calls.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import os from 'node:os';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { Shell, expectedVersion, startServer, until } from './shell.mjs';
+import { Shell, expectedVersion, shellBin, startServer, until } from './shell.mjs';
 
 const UI_MEMBERS = [
   'printTestReceipt', 'printReceipt', 'printDailyReport', 'printMonthlyReport', 'testFiscalSettings',
@@ -85,6 +87,10 @@ test('saveSettings writes settings.json and pushes the settings back into the pa
   assert.equal(file.ui.opis, values['/ui/opis']);
   assert.equal(file.ui.autorun, 'true', 'the earlier setConfig reached the shell');
   assert.equal(typeof file.form.width, 'number');
+  // The autorun setting is applied with the push: an autostart entry that
+  // starts this very program.
+  const entry = fs.readFileSync(path.join(shell.dataDir, 'config/autostart/KalvetorUI.desktop'), 'utf8');
+  assert.match(entry, new RegExp(`^Exec=.*${path.basename(shellBin)}`, 'm'));
 });
 
 test('saveSettings with text that is not a JSON object changes nothing and tells the page', async () => {

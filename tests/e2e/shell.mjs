@@ -68,7 +68,11 @@ export class Shell {
   async start({ servicePort, args = [] }) {
     this.dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvetor-e2e-'));
     this.debugPort = await freePort();
-    const env = { ...process.env, QTWEBENGINE_DISABLE_SANDBOX: '1', XDG_RUNTIME_DIR: this.dataDir };
+    // XDG folders inside the run's own folder: the autostart entry lands there.
+    const env = {
+      ...process.env, QTWEBENGINE_DISABLE_SANDBOX: '1', XDG_RUNTIME_DIR: this.dataDir,
+      XDG_CONFIG_HOME: path.join(this.dataDir, 'config'),
+    };
     if (!process.env.DISPLAY) {
       const x = await startXvfb();
       this.xvfb = x.xvfb;
