@@ -1,33 +1,30 @@
 #include "core/JsString.h"
 
-QString JsStringLiteral(const QString& Text, QChar Quote)
+QString JsStringLiteral(const QString& Text)
 {
-    QString Out;
-    Out.reserve(Text.size() + 2);
-    Out += Quote;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar Ch = Text[i];
+    QString Result;
+    Result.reserve(Text.size() + 2);
+    Result += u'"';
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        const QChar Ch = Text[I];
         switch (Ch.unicode()) {
-        case '\\': Out += u"\\\\"; break;
-        case '\'': Out += u"\\'"; break;
-        case '"': Out += u"\\\""; break;
-        case '`': Out += u"\\`"; break;
-        case '\n': Out += u"\\n"; break;
-        case '\r': Out += u"\\r"; break;
-        case '\t': Out += u"\\t"; break;
-        case '<':
-            // "</script" or "<!--" would end or open a block in inline HTML.
-            Out += u"\\x3C";
+        case u'"': Result += u"\\\""; break;
+        case u'\'': Result += u"\\'"; break;
+        case u'\\': Result += u"\\\\"; break;
+        case u'\n': Result += u"\\n"; break;
+        case u'\r': Result += u"\\r"; break;
+        case u'\t': Result += u"\\t"; break;
+        case u'/':
+            // "</script" would end the script element around the literal.
+            Result += I > 0 && Text[I - 1] == u'<' ? u"\\/"_qs : u"/"_qs;
             break;
-        case 0x2028: Out += u"\\u2028"; break;
-        case 0x2029: Out += u"\\u2029"; break;
         default:
-            if (Ch.unicode() < 0x20 || Ch.unicode() == 0x7f)
-                Out += QStringLiteral("\\x%1").arg(Ch.unicode(), 2, 16, QChar(u'0'));
+            if (Ch.unicode() < 0x20 || Ch.unicode() == 0x2028 || Ch.unicode() == 0x2029 || Ch.unicode() == 0x7f)
+                Result += u"\\u%1"_qs.arg(uint(Ch.unicode()), 4, 16, QChar(u'0'));
             else
-                Out += Ch;
+                Result += Ch;
         }
     }
-    Out += Quote;
-    return Out;
+    Result += u'"';
+    return Result;
 }

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Text as a JavaScript string literal, quotes included, safe anywhere in a
-// script: quotes, backslashes, line breaks, other control characters,
-// U+2028/U+2029 and "</script" are escaped, so the page gets the same value
-// whatever the text holds.
-QString JsStringLiteral(const QString& Text, QChar Quote = u'\'');
+// Text as a JavaScript string literal in double quotes, safe to place in any
+// script the shell runs in a page, also inside an HTML script element: the
+// page receives exactly Text. Quotes, backslashes, control characters,
+// U+2028/U+2029 and the "</" of a closing tag are escaped.
+QString JsStringLiteral(const QString& Text);

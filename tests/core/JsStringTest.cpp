@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
-TEST(JsStringLiteral, EscapesEverythingThatWouldBreakTheScript)
+TEST(JsStringLiteral, EscapesWhatWouldBreakTheScript)
 {
-    const struct {
-        QString In;
-        QString Out;
-    } Cases[] = {
-        {u"zażółć"_qs, u"'zażółć'"_qs},
-        {u"C:\\dir"_qs, u"'C:\\\\dir'"_qs},
-        {u"it's \"q\" `t`"_qs, u"'it\\'s \\\"q\\\" \\`t\\`'"_qs},
-        {u"a\r\nb\tc"_qs, u"'a\\r\\nb\\tc'"_qs},
-        {u"</script><!--"_qs, u"'\\x3C/script>\\x3C!--'"_qs},
-        {u"x"_qs + QChar(0x2028) + QChar(0x2029) + QChar(0x01), u"'x\\u2028\\u2029\\x01'"_qs},
-        {QString(), u"''"_qs},
+    struct Case { QString text; QString literal; };
+    const Case cases[] = {
+        {u"Błąd wydruku"_qs, u"\"Błąd wydruku\""_qs},
+        {u"a\"b'c\\d"_qs, u"\"a\\\"b\\'c\\\\d\""_qs},
+        {u"line1\r\nline2\tx"_qs, u"\"line1\\r\\nline2\\tx\""_qs},
+        {u"</script><script>alert(1)</SCRIPT>"_qs, u"\"<\\/script><script>alert(1)<\\/SCRIPT>\""_qs},
+        {u"a/b"_qs, u"\"a/b\""_qs},
+        {u"x\u2028y\u2029z"_qs + QChar(0) + QChar(0x1b), u"\"x\\u2028y\\u2029z\\u0000\\u001b\""_qs},
+        {QString(), u"\"\""_qs},
     };
-    for (const auto& Case : Cases)
-        EXPECT_EQ(JsStringLiteral(Case.In), Case.Out) << Case.In.toStdString();
-    EXPECT_EQ(JsStringLiteral(u"a\"b"_qs, u'"'), u"\"a\\\"b\""_qs);
+    for (const Case& c : cases)
+        EXPECT_EQ(JsStringLiteral(c.text), c.literal) << c.text.toStdString();
 }

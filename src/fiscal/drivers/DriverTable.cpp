@@ -1,0 +1,27 @@
+#include "fiscal/drivers/DriverTable.h"
+
+// A driver lives in drivers/<name>/ and is added here: its header and one
+// line of the table.
+
+namespace {
+template <class TDriver>
+std::unique_ptr<TmtFiscalPrinter> Make()
+{
+    return std::make_unique<TDriver>();
+}
+}
+
+const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
+{
+    static const std::map<TFiscalProtocol, TPrinterFactory> Table{};
+    return Table;
+}
+
+std::unique_ptr<TmtFiscalPrinter> CreateFiscalPrinter(TFiscalProtocol Protocol)
+{
+    const auto& Table = DriverTable();
+    auto It = Table.find(Protocol);
+    if (It == Table.end())
+        It = Table.find(fpThermal);
+    return It == Table.end() ? nullptr : It->second();
+}

@@ -1,0 +1,93 @@
+#include "fiscal/transport/TcpLink.h"
+
+#include "core/Exception.h"
+#include "fiscal/FiscalPrinter.h"
+
+TmtTcpLink::TmtTcpLink(QString Host, quint16 Port, TLog Log)
+    : FHost(std::move(Host)), FPort(Port), FLog(std::move(Log))
+{
+}
+
+TmtTcpLink::~TmtTcpLink()
+{
+    FSocket.abort();
+}
+
+void TmtTcpLink::Open()
+{
+    FSocket.abort();
+    FSocket.connectToHost(FHost, FPort);
+    if (!FSocket.waitForConnected(TmtFiscalPrinter::ConnectTimeoutMs)) {
+        const QString Message = FSocket.errorString();
+        FSocket.abort();
+        throw Exception(Message);
+    }
+    FNetConnected = true;
+    FLog(u"Netwok connected"_qs);
+}
+
+void TmtTcpLink::Close()
+{
+    FSocket.abort();
+    NoteDisconnect();
+}
+
+void TmtTcpLink::NoteDisconnect()
+{
+    if (!FNetConnected)
+        return;
+    FNetConnected = false;
+    FLog(u"Network disconnected"_qs);
+}
+
+void TmtTcpLink::Poll()
+{
+    if (FSocket.state() == QAbstractSocket::ConnectedState && FSocket.bytesAvailable() == 0)
+        FSocket.waitForReadyRead(0);
+    if (FSocket.state() != QAbstractSocket::ConnectedState)
+        NoteDisconnect();
+}
+
+bool TmtTcpLink::IsOpen()
+{
+    Poll();
+    return FNetConnected && FSocket.state() == QAbstractSocket::ConnectedState;
+}
+
+void TmtTcpLink::Write(const QByteArray& Data)
+{
+    Poll();
+    if (FSocket.state() != QAbstractSocket::ConnectedState)
+        throw Exception(u"Not Connected"_qs);
+    if (FSocket.write(Data) != Data.size() || !FSocket.waitForBytesWritten(TmtFiscalPrinter::ConnectTimeoutMs)) {
+        const QString Message = FSocket.errorString();
+        FSocket.abort();
+        NoteDisconnect();
+        throw Exception(Message);
+    }
+}
+
+bool TmtTcpLink::WaitForData(int WaitMs)
+{
+    if (FSocket.bytesAvailable() > 0)
+        return true;
+    if (FSocket.state() != QAbstractSocket::ConnectedState) {
+        NoteDisconnect();
+        throw Exception(u"Connection Closed Gracefully."_qs);
+    }
+    FSocket.waitForReadyRead(WaitMs);
+    if (FSocket.bytesAvailable() > 0)
+        return true;
+    if (FSocket.state() != QAbstractSocket::ConnectedState) {
+        NoteDisconnect();
+        throw Exception(u"Connection Closed Gracefully."_qs);
+    }
+    return false;
+}
+
+char TmtTcpLink::TakeByte()
+{
+    char C = 0;
+    FSocket.getChar(&C);
+    return C;
+}

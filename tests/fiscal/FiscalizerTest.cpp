@@ -1,0 +1,229 @@
+#include "core/Exception.h"
+#include "fiscal/Fiscalizer.h"
+#include "fiscal/ReadRetryBudget.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// What the test wants the device to do, and what the drivers were asked.
+struct TScript {
+    bool ConnectResult = true;
+    bool EndFails = false;
+    bool DateFails = false;
+    std::function<void()> DuringConnect;
+    QStringList Calls;
+};
+
+// A driver that plays its device from the script instead of a link.
+class TScriptDriver : public TmtFiscalPrinter {
+public:
+    explicit TScriptDriver(TScript& Script) : S(Script) {}
+
+    bool Connect() override
+    {
+        S.Calls << u"Connect %1 attempts=%2"_qs.arg(Port()).arg(RetryAttempts());
+        Log(u"driver line"_qs);
+        if (S.DuringConnect)
+            S.DuringConnect();
+        FUp = S.ConnectResult;
+        return FUp;
+    }
+    void Disconnect() override
+    {
+        S.Calls << u"Disconnect"_qs;
+        FUp = false;
+    }
+    bool GetConnected() override { return FUp; }
+    void BeginReceipt(const QString& Nip, bool) override { S.Calls << u"BeginReceipt "_qs + Nip; }
+    void CancelReceipt() override { S.Calls << u"CancelReceipt"_qs; }
+    void AddPayment(std::uint8_t Kind, const QString& Name, double Amount, double) override
+    {
+        S.Calls << u"AddPayment %1 %2 %3"_qs.arg(Kind).arg(Name).arg(Amount);
+    }
+    QString EndReceipt(const QString& Text) override { return End(u"EndReceipt "_qs + Text); }
+    QString EndInvoice(const QString& Text) override { return End(u"EndInvoice "_qs + Text); }
+    void DailyReport() override { S.Calls << u"DailyReport"_qs; }
+    void MonthlyReport(int Year, int Month) override { S.Calls << u"MonthlyReport %1-%2"_qs.arg(Year).arg(Month); }
+    TDateTime GetPrinterDate() override
+    {
+        if (S.DateFails)
+            throw Exception(u"no answer"_qs);
+        return 45000.5;
+    }
+
+private:
+    QString End(const QString& Call)
+    {
+        S.Calls << Call + u" attempts=%1"_qs.arg(RetryAttempts());
+        if (S.EndFails)
+            throw Exception(u"(18) Błąd"_qs);
+        return u"77"_qs;
+    }
+
+    TScript& S;
+    bool FUp = false;
+};
+
+class FiscalizerTest : public testing::Test {
+protected:
+    FiscalizerTest()
+    {
+        F.SetDriverFactory([this](TFiscalProtocol Protocol) {
+            Protocols << Protocol;
+            return std::make_unique<TScriptDriver>(S);
+        });
+        F.SetOnLog([this](const QString& Text) { Log << Text; });
+        F.SetOnConnected([this] { S.Calls << u"OnConnected"_qs; });
+        F.SetOnDisconnected([this] { S.Calls << u"OnDisconnected"_qs; });
+    }
+
+    bool ConnectTo(const QString& Port)
+    {
+        F.SetPort(Port);
+        return F.Connect();
+    }
+
+    TScript S;
+    TmtFiscalizer F;
+    QStringList Log;
+    QList<TFiscalProtocol> Protocols;
+};
+}
+
+TEST(FiscalProtocols, NamesAndLookup)
+{
+    const IStringList List = TmtFiscalizer::GetFiscalProtocols();
+    EXPECT_EQ(List->ToStringList(), (QStringList{u"0=Thermal"_qs, u"1=Posnet"_qs, u"2=Novitus XML"_qs,
+                                                 u"3=Elzab"_qs, u"4=Farex"_qs, u"5=Emar"_qs}));
+    struct Case { QString name; int protocol; };
+    const Case cases[] = {
+        {u"novitus xml"_qs, fpNovitusXML}, {u"EMAR"_qs, fpEmar}, {u"Novitus"_qs, -1}, {QString(), -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FiscalProtocolFromName(c.name), c.protocol) << c.name.toStdString();
+    EXPECT_EQ(FiscalProtocolName(TFiscalProtocol(-1)), QString());
+}
+
+TEST_F(FiscalizerTest, ConnectWithoutPortCreatesAnUnconnectedPrinter)
+{
+    EXPECT_FALSE(F.Connect());
+    EXPECT_NE(F.Printer(), nullptr);
+    EXPECT_FALSE(F.Connected());
+    EXPECT_TRUE(S.Calls.isEmpty());
+    EXPECT_EQ(Log, (QStringList{u"[FISCALIZER] Create Printer"_qs, u"[FISCALIZER] Connect finished"_qs}));
+    EXPECT_EQ(F.ProtocolName(), QString());
+}
+
+TEST_F(FiscalizerTest, ConnectCreatesTheDriverOfTheProtocolWithANarrowBudget)
+{
+    F.SetProtocol(fpPosnet);
+    F.SetRowSize(40);
+    ASSERT_TRUE(ConnectTo(u"COM3"_qs));
+    EXPECT_TRUE(F.Connected());
+    EXPECT_EQ(Protocols, QList<TFiscalProtocol>{fpPosnet});
+    EXPECT_EQ(S.Calls, (QStringList{u"Connect COM3 attempts=30"_qs, u"OnConnected"_qs}));
+    EXPECT_EQ(RetryAttempts(), DefaultRetryAttempts);
+    EXPECT_EQ(F.Printer()->RowSize(), 40);
+    EXPECT_TRUE(Log.contains(u"[FISCALIZER] Connect Posnet on port: COM3"_qs));
+    // The driver's own lines carry the prefix too.
+    EXPECT_TRUE(Log.contains(u"[FISCALIZER] driver line"_qs));
+
+    // The next Connect replaces the printer.
+    S.Calls.clear();
+    ASSERT_TRUE(F.Connect());
+    EXPECT_EQ(S.Calls.mid(0, 2), (QStringList{u"Disconnect"_qs, u"OnDisconnected"_qs}));
+    EXPECT_EQ(Protocols.size(), 2);
+}
+
+TEST_F(FiscalizerTest, ConnectWhileConnectingIsRefused)
+{
+    bool Inner = true;
+    S.DuringConnect = [&] {
+        Inner = F.Connect();
+        F.Disconnect();
+    };
+    ASSERT_TRUE(ConnectTo(u"COM3"_qs));
+    EXPECT_FALSE(Inner);
+    EXPECT_TRUE(F.Connected());
+    EXPECT_TRUE(Log.contains(u"[FISCALIZER] Connecting in progress... exiting"_qs));
+    EXPECT_TRUE(Log.contains(u"[FISCALIZER] Connecting"_qs));
+    EXPECT_EQ(Protocols.size(), 1);
+}
+
+TEST_F(FiscalizerTest, DocumentOperationsNeedAConnection)
+{
+    S.ConnectResult = false;
+    EXPECT_FALSE(ConnectTo(u"COM3"_qs));
+    S.Calls.clear();
+    F.BeginReceipt({}, false);
+    F.AddPayment(0, {}, 1, 0);
+    F.CancelReceipt();
+    EXPECT_EQ(F.EndReceipt(u"X"_qs), QString());
+    EXPECT_EQ(F.EndInvoice(u"X"_qs), QString());
+    EXPECT_TRUE(S.Calls.isEmpty());
+    EXPECT_EQ(F.PrinterDate(), 0);
+}
+
+TEST_F(FiscalizerTest, ReceiptDisconnectsAfterwardsInvoiceDoesNot)
+{
+    ASSERT_TRUE(ConnectTo(u"COM3"_qs));
+    F.BeginReceipt(u"123"_qs, false);
+    F.AddPayment(0, u"Gotówka"_qs, 10.005, 0);
+    EXPECT_EQ(F.EndReceipt(u"FV/1"_qs), u"77"_qs);
+    EXPECT_FALSE(F.Connected());
+    EXPECT_EQ(F.Printer(), nullptr);
+    EXPECT_EQ(S.Calls.mid(2), (QStringList{u"BeginReceipt 123"_qs, u"AddPayment 0 Gotówka 10.01"_qs,
+                                           u"EndReceipt FV/1 attempts=90"_qs, u"Disconnect"_qs,
+                                           u"OnDisconnected"_qs}));
+    EXPECT_EQ(RetryAttempts(), DefaultRetryAttempts);
+
+    ASSERT_TRUE(F.Connect());
+    EXPECT_EQ(F.EndInvoice(u"FV/2"_qs), u"77"_qs);
+    EXPECT_TRUE(F.Connected());
+    EXPECT_EQ(S.Calls.last(), u"EndInvoice FV/2 attempts=90"_qs);
+}
+
+TEST_F(FiscalizerTest, FailedReceiptStillDisconnects)
+{
+    ASSERT_TRUE(ConnectTo(u"COM3"_qs));
+    S.EndFails = true;
+    EXPECT_THROW(F.EndReceipt(u"X"_qs), Exception);
+    EXPECT_FALSE(F.Connected());
+    EXPECT_EQ(RetryAttempts(), DefaultRetryAttempts);
+}
+
+TEST_F(FiscalizerTest, ReportsConnectFirstAndStayConnected)
+{
+    F.SetPort(u"COM3"_qs);
+    F.DailyReport();
+    EXPECT_TRUE(F.Connected());
+    F.MonthlyReport(2024, 2);
+    EXPECT_EQ(S.Calls.filter(u"Report"_qs), (QStringList{u"DailyReport"_qs, u"MonthlyReport 2024-2"_qs}));
+    EXPECT_EQ(S.Calls.count(u"Connect COM3 attempts=30"_qs), 1);
+
+    S.ConnectResult = false;
+    F.SetPort(u"COM4"_qs);
+    EXPECT_NO_THROW(F.DailyReport());
+    EXPECT_EQ(S.Calls.filter(u"Report"_qs).size(), 2);
+}
+
+TEST_F(FiscalizerTest, Properties)
+{
+    EXPECT_THROW(F.SetInvoiceCopies(10), Exception);
+    EXPECT_EQ(F.InvoiceCopies(), 0);
+    F.SetInvoiceCopies(9);
+    EXPECT_TRUE(F.AutoDisconnect());
+    EXPECT_EQ(F.Checkout(), -1);
+    EXPECT_FALSE(F.Configured());
+
+    ASSERT_TRUE(ConnectTo(u"10.0.0.5:9100"_qs));
+    EXPECT_EQ(F.Printer()->InvoiceCopies(), 9);
+    EXPECT_TRUE(F.Network());
+    EXPECT_EQ(F.IP(), u"10.0.0.5"_qs);
+    EXPECT_EQ(F.PrinterDate(), 45000.5);
+    S.DateFails = true;
+    EXPECT_NEAR(F.PrinterDate(), Now(), 1.0 / 86400);
+
+    // A new port or protocol marks the fiscalizer unconnected until the next Connect.
+    F.SetProtocol(fpEmar);
+    EXPECT_FALSE(F.Connected());
+}
