@@ -82,7 +82,7 @@ void TFormBase::ConsoleLog(const QString& Text)
 {
     QString T = Text;
     T.remove(u'\r').remove(u'\n');
-    RunScript(u"console.log("_qs + JsStringLiteral(T, u'"') + u");"_qs);
+    RunScript(u"console.log("_qs + JsStringLiteral(T) + u");"_qs);
 }
 
 void TFormBase::ShowError(const QString& Title, const QString& Message)
@@ -124,7 +124,22 @@ void TFormBase::QueueCommand(int Command, const QVariantList& Args)
     TAsyncMessageData Data{Command, Args};
     // The window is the context: a window destroyed before the call runs
     // never receives it.
-    QMetaObject::invokeMethod(this, [this, Data] { HandleCommand(Data); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, Data] { RunCommand(Data); }, Qt::QueuedConnection);
+}
+
+void TFormBase::RunCommand(const TAsyncMessageData& Data)
+{
+    // A failure the performing code did not report itself must not end the
+    // program from inside the event loop: the page is told instead.
+    try {
+        HandleCommand(Data);
+    } catch (const Exception& E) {
+        Trace(u"error"_qs, CommandName(Data.Command) + u": "_qs + E.Message(), true);
+        ShowError(u"Błąd"_qs, E.Message());
+    } catch (const std::exception& E) {
+        Trace(u"error"_qs, CommandName(Data.Command) + u": "_qs + QString::fromLocal8Bit(E.what()), true);
+        ShowError(u"Błąd"_qs, QString::fromLocal8Bit(E.what()));
+    }
 }
 
 void TFormBase::HandleCommand(const TAsyncMessageData& Data)

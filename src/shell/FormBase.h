@@ -60,6 +60,7 @@ protected:
     virtual void KeyReleased(int Key);
     virtual TChildForm* CreateChildForm();
     virtual void PageFullScreenRequested();
+    void RunCommand(const TAsyncMessageData& Data);
     void CreateNextChild();
     void ToggleDevTools();
     void FullscreenThroughPage();

@@ -76,6 +76,9 @@ TMainForm::TMainForm()
     FStartUrl = NormalizeLocation(UI->Settings().GetValue(u"/ui/location"_qs, QString()));
     Trace(u"start"_qs, FStartUrl);
     View()->load(QUrl(FStartUrl));
+
+    FFiscalizer.SetOnLog([this](const QString& Text) { ConsoleLog(Text); });
+    FFiscalFlows = std::make_unique<TFiscalFlows>(FFiscalizer, UI->Settings(), FFiscalPage);
     FFirstLoad = true;
 }
 
@@ -248,11 +251,6 @@ void TMainForm::KeyReleased(int Key)
         RunScript(u"if($(\"#uiMenu\").length > 0) {   $(\"#uiMenu\").remove(); }"_qs);
 }
 
-void TMainForm::FiscalUnavailable()
-{
-    ShowError(u"Drukarka fiskalna"_qs, u"Obsługa drukarki fiskalnej jest niedostępna w tej wersji programu."_qs);
-}
-
 void TMainForm::HandleCommand(const TAsyncMessageData& Data)
 {
     TFormBase::HandleCommand(Data);
@@ -280,11 +278,26 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
         }
         break;
     case cmdPrintReceipt:
+        // Without an id the document text moved up into the first place.
+        if (Data.HasArg(1))
+            FFiscalFlows->PrintReceipt(Data.ArgInt(0), Data.ArgText(1));
+        else if (Data.HasArg(0))
+            ShowError(u"Drukarka fiskalna"_qs, u"Brak numeru dokumentu do wydruku."_qs);
+        break;
     case cmdPrintTestReceipt:
+        FFiscalFlows->PrintTestReceipt();
+        break;
     case cmdTestFiscalSettings:
+        FFiscalFlows->TestFiscalSettings();
+        break;
     case cmdPrintDailyReport:
+        FFiscalFlows->PrintDailyReport();
+        break;
     case cmdPrintMonthlyReport:
-        FiscalUnavailable();
+        if (Data.HasArg(1))
+            FFiscalFlows->PrintMonthlyReport(Data.ArgInt(0), Data.ArgInt(1));
+        else if (Data.HasArg(0))
+            ShowError(u"Drukarka fiskalna"_qs, u"Podaj rok i miesiąc raportu."_qs);
         break;
     case cmdRemoteHelp:
         if (!StartRemoteHelpTool(QCoreApplication::applicationDirPath()))

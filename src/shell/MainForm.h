@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/json/ViewStateJson.h"
+#include "fiscal/Fiscalizer.h"
+#include "fiscal/flows/FiscalFlows.h"
 #include "shell/FormBase.h"
+#include "shell/FormFiscalPage.h"
 
 #include <memory>
 
@@ -40,7 +43,6 @@ private:
     void RestoreBounds();
     void SetMenuHighlight(bool On);
     void AddressChanged(const QUrl& Url);
-    void FiscalUnavailable();
 
     QWidget* FTopBar = nullptr;
     QWidget* FPnlMenu = nullptr;
@@ -58,4 +60,7 @@ private:
     bool FFirstLoad = true;
     bool FBoundsRestored = false;
     std::unique_ptr<TViewStateJson> FViewState;
+    TmtFiscalizer FFiscalizer;
+    TFormFiscalPage FFiscalPage{*this};
+    std::unique_ptr<TFiscalFlows> FFiscalFlows;
 };

@@ -1,6 +1,8 @@
 #include "shell/PageValues.h"
 
 #include "core/Exception.h"
+#include "core/IStringList.h"
+#include "fiscal/Fiscalizer.h"
 #include "settings/AppVersionInfo.h"
 #include "settings/HardwareKey.h"
 #include "settings/WorkstationName.h"
@@ -16,6 +18,8 @@ TUiPageValues CurrentPageValues()
         // The page gets an empty key when the disks cannot be listed.
     }
     Values.DeviceName = GetWorkstationName();
+    Values.FiscalProtocolsJson = TmtFiscalizer::GetFiscalProtocols()->ToJSON();
+    Values.ComPortsJson = TmtFiscalizer::GetComPorts()->ToJSON();
     return Values;
 }
 

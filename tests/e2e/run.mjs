@@ -53,8 +53,12 @@ test('the page sees the 28 ui functions in order with the shell\'s own answers',
   assert.equal(atLoad.port, 'COM1');
   const answers = await page.evaluate(() => ({
     device: ui.getDeviceName(), key: ui.getHardwareKey(), missing: ui.getConfig('/no/such', 5),
-    forwarded: ui.printTestReceipt === undefined ? 'none' : typeof ui.printTestReceipt(),
+    forwarded: typeof ui.supportedDomains('127.0.0.1'),
+    protocols: JSON.parse(ui.getFiscalProtocols()).map((p) => p.value),
+    ports: JSON.parse(ui.getComPorts()),
   }));
+  assert.deepEqual(answers.protocols, ['Thermal', 'Posnet', 'Novitus XML', 'Elzab', 'Farex', 'Emar']);
+  assert.ok(Array.isArray(answers.ports));
   assert.equal(answers.device, os.hostname().slice(0, 127));
   assert.equal(typeof answers.key, 'string');
   assert.equal(answers.missing, '', 'a default that is not text reads as empty text');
@@ -99,6 +103,13 @@ test('saveSettings with text that is not a JSON object changes nothing and tells
   const bh = await until(() => page.evaluate(() => window.lastBh), 'the error in the page');
   assert.equal(bh.kind, 'error');
   assert.equal(JSON.stringify(shell.settings()), before);
+});
+
+test('a receipt with no printer set up is refused in the page', async () => {
+  await page.evaluate(() => { window.lastBh = null; ui.printReceipt(5, '<dokument/>'); });
+  const bh = await until(() => page.evaluate(() => window.lastBh), 'the printer error in the page');
+  assert.equal(bh.kind, 'error');
+  assert.equal(bh.title, 'Drukarka fiskalna');
 });
 
 test('window.open gets its own window at least 1280 pixels wide with a live ui', async () => {
