@@ -8,6 +8,7 @@
 #include "settings/UISettings.h"
 #include "shell/ChildForm.h"
 #include "shell/PageValues.h"
+#include "shell/SpeedButtonRotated.h"
 #include "shell/Icons.h"
 #include "shell/Trace.h"
 #include "shell/UI.h"
@@ -127,9 +128,14 @@ void TMainForm::CreateTopBar()
     FBtnOcr = FlatButton(FTopBar, MakeIcon(TIcon::Ocr), 50);
     FBtnOcr->setToolTip(u"[OCR]"_qs);
     FBtnOcr->setEnabled(false);
-    FBtnReload = FlatButton(FTopBar, MakeIcon(TIcon::Reload), 50);
+    FBtnReload = new TSpeedButtonRotated(FTopBar);
+    FBtnReload->setAutoRaise(true);
+    FBtnReload->setIcon(MakeIcon(TIcon::Reload));
+    FBtnReload->setIconSize(QSize(24, 24));
+    FBtnReload->setFixedSize(50, 50);
+    FBtnReload->setCursor(Qt::PointingHandCursor);
     FBtnClose = FlatButton(FTopBar, MakeIcon(TIcon::Close), 50);
-    for (QToolButton* B : {FBtnInfo, FBtnUpdate, FBtnOcr, FBtnReload, FBtnClose})
+    for (QToolButton* B : {FBtnInfo, FBtnUpdate, FBtnOcr, static_cast<QToolButton*>(FBtnReload), FBtnClose})
         Bar->addWidget(B);
     FBtnInfo->hide();
     FBtnUpdate->hide();
@@ -137,10 +143,13 @@ void TMainForm::CreateTopBar()
     FBtnClose->hide();
 
     connect(FBtnReload, &QToolButton::clicked, this, [this] {
-        if (FIsLoading)
+        if (FBtnReload->Animate()) {
+            FBtnReload->SetAnimate(false);
             Page()->triggerAction(QWebEnginePage::Stop);
-        else
+        } else {
+            FBtnReload->SetAnimate(true);
             Page()->triggerAction(QWebEnginePage::Reload);
+        }
     });
     connect(FBtnClose, &QToolButton::clicked, this, &QWidget::close);
 }
@@ -203,11 +212,17 @@ void TMainForm::SignOut()
     Navigate(UI->Options().LoginUrl);
 }
 
+QString TMainForm::CaptionFor(const QString& PageTitle)
+{
+    const qsizetype Dash = PageTitle.indexOf(u'-');
+    const QString Text = Dash >= 0 ? PageTitle.mid(Dash + 1, 999).trimmed() : PageTitle;
+    return CaptionPrefix() + Text;
+}
+
 void TMainForm::UpdateCaption()
 {
-    const qsizetype Dash = FPageTitle.indexOf(u'-');
-    const QString Text = Dash >= 0 ? FPageTitle.mid(Dash + 1, 999).trimmed() : FPageTitle;
-    setWindowTitle(CaptionPrefix() + Text);
+    setWindowTitle(CaptionFor(FPageTitle));
+    Trace(u"caption"_qs, windowTitle());
 }
 
 void TMainForm::ApplyViewState(std::unique_ptr<TViewStateJson> State)
@@ -256,7 +271,7 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
     TFormBase::HandleCommand(Data);
     switch (Data.Command) {
     case cmdCefUpdateUi:
-        FBtnReload->setDown(FIsLoading);
+        FBtnReload->SetAnimate(FIsLoading);
         break;
     case cmdCefUpdateCaption:
         UpdateCaption();

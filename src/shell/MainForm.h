@@ -10,6 +10,7 @@
 
 class QLabel;
 class QToolButton;
+class TSpeedButtonRotated;
 class QWidget;
 
 // The shell's main window: the service's page under the dark top bar.
@@ -27,6 +28,9 @@ public:
     void ApplyViewState(std::unique_ptr<TViewStateJson> State);
     void ReapplyViewState();
     void UpdateCaption();
+    // The caption for a page title: the prefix, then the part after the
+    // title's first "-" (trimmed), or the whole title without a dash.
+    static QString CaptionFor(const QString& PageTitle);
 
 protected:
     void HandleCommand(const TAsyncMessageData& Data) override;
@@ -51,7 +55,7 @@ private:
     QToolButton* FBtnInfo = nullptr;
     QToolButton* FBtnUpdate = nullptr;
     QToolButton* FBtnOcr = nullptr;
-    QToolButton* FBtnReload = nullptr;
+    TSpeedButtonRotated* FBtnReload = nullptr;
     QToolButton* FBtnClose = nullptr;
 
     QString FStartUrl;
