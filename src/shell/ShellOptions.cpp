@@ -80,5 +80,6 @@ QString TShellOptions::Usage()
 QString TShellOptions::LoginMarker() const
 {
     const QUrl Login(LoginUrl);
-    return Login.host() + Login.path();
+    const QString Port = Login.port() >= 0 ? u':' + QString::number(Login.port()) : QString();
+    return Login.host() + Port + Login.path();
 }

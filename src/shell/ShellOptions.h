@@ -23,7 +23,7 @@ struct TShellOptions {
     // Reads the options of argv; unknown arguments are left to Qt/Chromium.
     static TShellOptions Parse(const QStringList& Arguments);
     static QString Usage();
-    // The service's address with "/login" stripped, as the login marker
-    // ("host/login") compared against addresses.
+    // The login page as "host[:port]/login": an address containing it is
+    // the login page and is not remembered as the last page.
     QString LoginMarker() const;
 };
