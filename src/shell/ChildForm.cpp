@@ -10,7 +10,9 @@ TChildForm::TChildForm(TFormBase* Owner) : TFormBase(Owner)
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Popup"_qs);
-    resize(1200, 800);
+    // Qt reports no geometry for a request that names only a width or a
+    // height, so a popup starts at the least size a requested one gets.
+    resize(1280, 900);
     CreateBrowser();
     setCentralWidget(BrowserControl());
 
@@ -36,6 +38,8 @@ TChildForm::TChildForm(TFormBase* Owner) : TFormBase(Owner)
 QWebEnginePage* TChildForm::TakePopup()
 {
     FHasPopup = true;
+    // The page's requested geometry arrives after it is created.
+    QMetaObject::invokeMethod(this, &TChildForm::ApplyPopupFeatures, Qt::QueuedConnection);
     return Page();
 }
 
@@ -48,7 +52,7 @@ void TChildForm::ShowWhenReady()
 void TChildForm::ApplyPopupFeatures()
 {
     FFeaturesApplied = true;
-    if (!FRequested.isValid())
+    if (FRequested.isNull())
         return;
     QRect Target = geometry();
     if (FRequested.x() != 0 || FRequested.y() != 0)

@@ -204,7 +204,8 @@ TChildForm* TFormBase::CreateChildForm()
 
 QWebEnginePage* TFormBase::PopupRequested()
 {
-    if (!PendingChild)
+    // A second popup before the queued preparation ran needs a window too.
+    if (!PendingChild || PendingChild->HasPopup())
         PendingChild = CreateChildForm();
     QWebEnginePage* Page = PendingChild->TakePopup();
     QueueCommand(cmdCefCreateNextChild);
@@ -213,8 +214,8 @@ QWebEnginePage* TFormBase::PopupRequested()
 
 void TFormBase::CreateNextChild()
 {
-    if (PendingChild && PendingChild->HasPopup())
-        PendingChild->ApplyPopupFeatures();
+    // Each window with a popup places itself (TChildForm::TakePopup); here
+    // the next hidden window is made ready.
     if (!PendingChild || PendingChild->HasPopup())
         PendingChild = CreateChildForm();
 }

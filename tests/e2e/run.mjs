@@ -112,13 +112,37 @@ test('a receipt with no printer set up is refused in the page', async () => {
   assert.equal(bh.title, 'Drukarka fiskalna');
 });
 
-test('window.open gets its own window at least 1280 pixels wide with a live ui', async () => {
-  const popup = await openPopup('/popup.html', 'width=800,height=600');
-  const seen = await popup.evaluate(() => ({ w: window.innerWidth, h: window.innerHeight, v: ui.getVersion() }));
-  assert.ok(seen.w >= 1280, `popup width ${seen.w}`);
-  assert.ok(seen.h >= 900, `popup height ${seen.h}`);
-  assert.equal(seen.v, expectedVersion());
+test('window.open gets its own window of the size asked, at least 1280 x 900, with a live ui', async () => {
+  let popup = await openPopup('/popup.html', 'width=800,height=600');
+  let seen = await popup.evaluate(() => ({ w: window.innerWidth, h: window.innerHeight }));
+  assert.deepEqual(seen, { w: 1280, h: 900 });
   await popup.close();
+  popup = await openPopup('/popup.html', 'width=1500,height=1000');
+  seen = await until(() => popup.evaluate(() => window.innerWidth > 1280
+    && { w: window.innerWidth, h: window.innerHeight, v: ui.getVersion() }), 'the requested size');
+  assert.equal(seen.w, 1500);
+  assert.equal(seen.h, 1000);
+  assert.equal(seen.v, expectedVersion());
+  // The page closing its own window closes the popup window.
+  await Promise.all([popup.waitForEvent('close', { timeout: 15000 }), popup.evaluate(() => window.close())]);
+});
+
+test('two popups opened at once get a window each', async () => {
+  const opened = [];
+  const collect = (p) => opened.push(p);
+  context.on('page', collect);
+  try {
+    await page.evaluate(() => { window.open('/popup.html?1', '_blank', 'width=700'); window.open('/popup.html?2', '_blank', 'width=700'); });
+    await until(() => opened.length >= 2, 'two popups');
+    await Promise.all(opened.map((p) => p.waitForLoadState('load')));
+    const urls = opened.map((p) => new URL(p.url()).search).sort();
+    assert.deepEqual(urls, ['?1', '?2']);
+    const widths = await Promise.all(opened.map((p) => p.evaluate(() => window.innerWidth)));
+    assert.ok(widths.every((w) => w >= 1280), `widths ${widths}`);
+  } finally {
+    context.off('page', collect);
+    await Promise.all(opened.map((p) => p.close().catch(() => {})));
+  }
 });
 
 test('a page outside the supported domains gets a dead ui, and its direct channel calls are refused', async () => {
