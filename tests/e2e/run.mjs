@@ -59,6 +59,9 @@ test('the page sees the 28 ui functions in order with the shell\'s own answers',
   }));
   assert.deepEqual(answers.protocols, ['Thermal', 'Posnet', 'Novitus XML', 'Elzab', 'Farex', 'Emar']);
   assert.ok(Array.isArray(answers.ports));
+  // The caption shows the part of the title after its first dash.
+  const v = expectedVersion().replace('_DESKTOP', '');
+  await shell.waitForLine(new RegExp(`caption: Kalvetor UI V${v.replace('.', '\\.')}: Sprzedaż$`));
   assert.equal(answers.device, os.hostname().slice(0, 127));
   assert.equal(typeof answers.key, 'string');
   assert.equal(answers.missing, '', 'a default that is not text reads as empty text');
@@ -91,6 +94,7 @@ test('saveSettings writes settings.json and pushes the settings back into the pa
   assert.equal(file.ui.opis, values['/ui/opis']);
   assert.equal(file.ui.autorun, 'true', 'the earlier setConfig reached the shell');
   assert.equal(typeof file.form.width, 'number');
+  assert.equal(file.ui.location, `${base}/app.html`, 'the first page after the login page is remembered');
   // The autorun setting is applied with the push: an autostart entry that
   // starts this very program.
   const entry = fs.readFileSync(path.join(shell.dataDir, 'config/autostart/KalvetorUI.desktop'), 'utf8');
@@ -189,6 +193,19 @@ test('setViewState hides and shows the menu panel', async () => {
   await shell.waitForLine(/viewstate: menu=hidden/, 15000, mark);
   await page.evaluate(() => ui.setViewState('{}'));
   await shell.waitForLine(/viewstate: menu=shown/, 15000, mark + 1);
+});
+
+test('fullscreen from the page toggles the window and the close button follows the view state', async () => {
+  const mark = shell.lines.length;
+  await page.evaluate(() => ui.setViewState(JSON.stringify({ showFullScreenCloseButton: true })));
+  await shell.waitForLine(/viewstate: menu=shown close=hidden/, 15000, mark);
+  await page.evaluate(() => ui.fullScreen());
+  await shell.waitForLine(/fullscreen: on/, 15000, mark);
+  await shell.waitForLine(/viewstate: menu=shown close=shown/, 15000, mark);
+  const back = shell.lines.length;
+  await page.evaluate(() => ui.fullScreen());
+  await shell.waitForLine(/fullscreen: off/, 15000, back);
+  await shell.waitForLine(/viewstate: menu=shown close=hidden/, 15000, back);
 });
 
 test('sign-out asks, runs onLogOut and loads the login address', async () => {
