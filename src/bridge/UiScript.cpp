@@ -93,12 +93,19 @@ const char* const Runtime = R"JS(
     return null;
   }
   var bridge = null, pending = [];
+  var viaTop = null;
   function forward(name, args) {
+    if (viaTop) { viaTop[name].apply(viaTop, args); return; }
     var list = [];
     for (var i = 0; i < args.length; i++) list.push(convert(args[i]));
     if (bridge) bridge.call(name, list); else pending.push([name, list]);
   }
-  if (live && typeof QWebChannel === 'function' && window.qt && qt.webChannelTransport) {
+  // Only main frames have the channel; a frame of the same site as its top
+  // page sends through the top page's ui (a foreign top page is unreachable).
+  if (live && window.top !== window) {
+    try { if (window.top.ui && window.top.location.hostname === location.hostname) viaTop = window.top.ui; } catch (e) { viaTop = null; }
+  }
+  if (live && !viaTop && typeof QWebChannel === 'function' && window.qt && qt.webChannelTransport) {
     new QWebChannel(qt.webChannelTransport, function (channel) {
       bridge = channel.objects[BRIDGE] || null;
       if (!bridge) return;

@@ -149,6 +149,26 @@ test('two popups opened at once get a window each', async () => {
   }
 });
 
+test('frames: one of the same site sends through its top page, a foreign one gets a dead ui', async () => {
+  const addFrame = (url) => page.evaluate((u) => new Promise((resolve) => {
+    const f = document.createElement('iframe');
+    f.onload = resolve;
+    f.src = u;
+    document.body.appendChild(f);
+  }), url);
+  await addFrame('/popup.html?frame');
+  await addFrame(`http://localhost:${web.port}/foreign.html`);
+  const own = page.frames().find((f) => f.url().endsWith('?frame'));
+  const foreign = page.frames().find((f) => f.url().includes('foreign'));
+  assert.equal(await foreign.evaluate(() => ui.getVersion() + ui.getHardwareKey()), '');
+  assert.equal(await foreign.evaluate(() => !!(window.qt && qt.webChannelTransport)), false);
+  const mark = shell.lines.length;
+  await own.evaluate(() => ui.setViewState(JSON.stringify({ showMenuButton: false })));
+  await shell.waitForLine(/viewstate: menu=hidden/, 15000, mark);
+  await page.evaluate(() => { document.querySelectorAll('iframe').forEach((f) => f.remove()); ui.setViewState('{}'); });
+  await shell.waitForLine(/viewstate: menu=shown/, 15000, mark + 1);
+});
+
 test('a page outside the supported domains gets a dead ui, and its direct channel calls are refused', async () => {
   const foreign = await openPopup(`http://localhost:${web.port}/foreign.html`, 'width=900,height=700');
   const dead = await foreign.evaluate(() => ({
