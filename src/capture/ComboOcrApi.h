@@ -24,7 +24,8 @@ struct TComboOcrList {
     const TComboOcrListTable* Table;
 };
 
-// Callbacks get back the context they were registered with. The list
+// Callbacks get back the context they were registered with, until finalize
+// returns: no callback runs after that. The list
 // passed to the done callback is valid for the call; a receiver that keeps
 // it takes a reference.
 typedef void (*TComboOcrTextProc)(void* Context, const char16_t* Text);

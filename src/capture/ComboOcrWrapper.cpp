@@ -49,10 +49,12 @@ TComboOcrWrapper::~TComboOcrWrapper()
         FRelay->Target = nullptr;
     }
     FLibHandle = nullptr;
-    if (FFinalize)
+    if (FFinalize) {
         FFinalize();
-    // FRelay is left allocated on purpose: the library, which stays loaded,
-    // keeps its address and may still call with it.
+        delete FRelay;
+    }
+    // Without finalize the library may still call with the relay's address,
+    // so the relay is left to it.
 }
 
 void TComboOcrWrapper::Load(const QString& Folder)
