@@ -1,7 +1,9 @@
 #include "fiscal/drivers/DriverTable.h"
 
+#include "fiscal/drivers/emar/EmarPrinter.h"
 #include "fiscal/drivers/novitus/NovitusXMLPrinter.h"
 #include "fiscal/drivers/posnet/PosnetPrinter.h"
+#include "fiscal/drivers/thermal/ThermalPrinter.h"
 
 // A driver lives in drivers/<name>/ and is added here: its header and one
 // line of the table.
@@ -17,8 +19,10 @@ std::unique_ptr<TmtFiscalPrinter> Make()
 const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
 {
     static const std::map<TFiscalProtocol, TPrinterFactory> Table{
+        {fpThermal, Make<TmtThermalPrinter>},
         {fpPosnet, Make<TmtPosnetPrinter>},
         {fpNovitusXML, Make<TmtNovitusXMLPrinter>},
+        {fpEmar, Make<TmtEmarPrinter>},
     };
     return Table;
 }
