@@ -48,7 +48,7 @@ protected:
         return Fields("23#s", ';', Device).value(0).toInt();
     }
 
-    bool InTransaction() { return Fields("100;0#s", ';').value(1) == "1"; }
+    bool InTransaction() { return Fields("100;0#s", ';').value(2) == "1"; }
 
     // Fields of the status answer after its first "/": rates A-G, receipt
     // counter, sales A-G, cash, unique number.

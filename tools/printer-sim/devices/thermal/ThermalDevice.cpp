@@ -217,7 +217,9 @@ QByteArray TThermalDevice::Query(const TCommand &Cmd)
         return Answer("1", DocumentAnswer());
     if (what == "100") {
         const bool open = FDoc == TDoc::Receipt || FDoc == TDoc::Invoice;
-        return Answer("1", QStringLiteral("0;%1;%2;%3#").arg(open ? 1 : 0).arg(FLineCounter).arg(int(FDoc)));
+        // Readers skip the first character and the delimiter after it, and
+        // take the flag as the second field of the rest.
+        return Answer("1", QStringLiteral("1;0;%1;%2;%3#").arg(open ? 1 : 0).arg(FLineCounter).arg(int(FDoc)));
     }
     if (what == "26") {
         // Selects the fiscal memory record that "27#s" returns.
