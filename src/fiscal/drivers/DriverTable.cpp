@@ -1,5 +1,6 @@
 #include "fiscal/drivers/DriverTable.h"
 
+#include "fiscal/drivers/elzab/ElzabPrinter.h"
 #include "fiscal/drivers/emar/EmarPrinter.h"
 #include "fiscal/drivers/novitus/NovitusXMLPrinter.h"
 #include "fiscal/drivers/posnet/PosnetPrinter.h"
@@ -22,6 +23,7 @@ const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
         {fpThermal, Make<TmtThermalPrinter>},
         {fpPosnet, Make<TmtPosnetPrinter>},
         {fpNovitusXML, Make<TmtNovitusXMLPrinter>},
+        {fpElzab, Make<TmtElzabPrinter>},
         {fpEmar, Make<TmtEmarPrinter>},
     };
     return Table;
