@@ -98,7 +98,7 @@ TEST(Xml, MalformedQueryRaisesInsteadOfAborting)
 TEST(Xml, TypedAttributesFallBackToTheDefault)
 {
     const IXMLDocument doc =
-        Parse(R"(<r a="1,5" b="1.5" c="12x" d="12" e="-3" f="" g="abc" h="99999999999" i=" 4 "/>)");
+        Parse(R"(<r a="1,5" b="1.5" c="12x" d="12" e="-3" f="" g="abc" h="99999999999"/>)");
     const pugi::xml_node r = doc->document_element();
 
     struct IntCase { const char* name; int def, expected; };

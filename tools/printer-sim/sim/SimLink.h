@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class TPrinterSimulator;
+
+// One open connection to the device (a TCP client, a pseudo-terminal):
+// collects what arrives, lets the device carry out complete commands and
+// sends the answers out as the current link behaviour says (late, in
+// pieces, paced, or not at all). Transports derive from it.
+class TSimLink : public QObject {
+    Q_OBJECT
+public:
+    TSimLink(TPrinterSimulator &Sim, const QString &Name, QObject *Parent = nullptr);
+
+    QString Name() const { return FName; }
+    // Closes at once; answers not yet sent are lost.
+    void Drop();
+    bool IsOpen() const { return FOpen; }
+
+signals:
+    // The link is closed, whichever side closed it.
+    void Closed(TSimLink *Link);
+
+protected:
+    // Transports call these.
+    void Received(const QByteArray &Bytes);
+    void TransportLost();
+
+    // Writes what the transport takes now: the count taken, -1 when the
+    // transport failed.
+    virtual qint64 WriteSome(const QByteArray &Bytes) = 0;
+    // Graceful: after what was written has gone out.
+    virtual void CloseTransport(bool Graceful) = 0;
+
+private:
+    struct TChunk {
+        QByteArray Bytes;
+        qint64 DueNs;
+    };
+
+    void Queue(const QByteArray &Answer);
+    void Pump();
+    void Close(bool Graceful);
+
+    TPrinterSimulator &FSim;
+    QString FName;
+    QByteArray FPending;
+    QList<TChunk> FOutput;
+    qint64 FOutputEndNs = 0;   // when the last queued byte is due
+    QElapsedTimer FClock;
+    QTimer FTimer;
+    bool FOpen = true;
+    bool FDropWhenSent = false;
+};
