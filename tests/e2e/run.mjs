@@ -6,7 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { Shell, expectedVersion, shellBin, startServer, until } from './shell.mjs';
+import { Shell, expectedVersion, shellBin, startPrinterSim, startServer, until } from './shell.mjs';
 
 const UI_MEMBERS = [
   'printTestReceipt', 'printReceipt', 'printDailyReport', 'printMonthlyReport', 'testFiscalSettings',
@@ -114,6 +114,30 @@ test('a receipt with no printer set up is refused in the page', async () => {
   const bh = await until(() => page.evaluate(() => window.lastBh), 'the printer error in the page');
   assert.equal(bh.kind, 'error');
   assert.equal(bh.title, 'Drukarka fiskalna');
+});
+
+test('a receipt goes to the printer set up in the settings and its number comes back', async () => {
+  const paper = path.join(shell.dataDir, 'paper.txt');
+  const sim = await startPrinterSim(paper);
+  try {
+    await page.evaluate((port) => ui.saveSettings(JSON.stringify({ '/fiscal/protocol': 'Thermal', '/fiscal/port': port })),
+      sim.address);
+    await until(() => page.evaluate((port) => ui.getConfig('/fiscal/port') === port, sim.address), 'the settings push');
+    const xml = '<dokument><table name="dk_faktury"><row><field name="id_dt">2</field>'
+      + '<field name="nrdok">PA/7/2026</field></row></table>'
+      + '<table name="dk_faktury_pr"><row><field name="nazwa">Mleko łaciate</field><field name="sztuk">2</field>'
+      + '<field name="s_cena_brutto">3.99</field><field name="stawka_symbol">B</field></row></table></dokument>';
+    await page.evaluate((x) => { window.lastReceipt = null; ui.printReceipt(7, x); }, xml);
+    const receipt = await until(() => page.evaluate(() => window.lastReceipt), 'receiptPrinted', 30000);
+    assert.equal(receipt.id, 7);
+    assert.equal(receipt.ok, true, receipt.text);
+    assert.match(receipt.text, /\S/, 'the number or -100 comes back');
+    const printed = fs.readFileSync(paper, 'utf8');
+    assert.match(printed, /Mleko/);
+    assert.match(printed, /7[.,]98/);
+  } finally {
+    sim.proc.kill('SIGTERM');
+  }
 });
 
 test('window.open gets its own window of the size asked, at least 1280 x 900, with a live ui', async () => {
