@@ -68,10 +68,10 @@ test('the page sees the 28 ui functions in order with the shell\'s own answers',
   assert.equal(answers.forwarded, 'undefined');
 });
 
-test('setConfig is answered at once by getConfig and reaches the settings file', async () => {
+test('setConfig is answered at once by getConfig in the same page', async () => {
   const value = await page.evaluate(() => { ui.setConfig('/ui/autorun', 'true'); return ui.getConfig('/ui/autorun'); });
   assert.equal(value, 'true');
-  // The forwarded setConfig is written with the next saveSettings (next test).
+  // That the forwarded call reached the shell shows in the file (next test).
 });
 
 test('saveSettings writes settings.json and pushes the settings back into the page', async () => {
