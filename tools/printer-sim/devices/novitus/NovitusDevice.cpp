@@ -308,8 +308,10 @@ int TNovitusDevice::TaxRates(QByteArray &Answer) const
 {
     Answer = "<taxrates action=\"get\">";
     for (int i = 0; i < TTaxTable::Letters; ++i) {
-        if (FTax.InUse(i))
-            Answer += "<taxrate" + A("name", QString(TTaxTable::Letter(i))) + ">" + RateText(i).toLatin1() + "</taxrate>";
+        if (!FTax.InUse(i))
+            continue;
+        const QString rate = FTax.Rates[i] == TTaxTable::Exempt ? QStringLiteral("free") : RateText(i);
+        Answer += "<taxrate" + A("name", QString(TTaxTable::Letter(i))) + ">" + rate.toLatin1() + "</taxrate>";
     }
     Answer += "</taxrates>";
     return 0;
