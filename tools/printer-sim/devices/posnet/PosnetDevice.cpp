@@ -49,6 +49,7 @@ enum : int {
     ErrPaymentType = 2705,
     ErrPacksIssued = 2806,
     ErrPacksReturned = 2807,
+    ErrPaymentSum = 2808,
     ErrPackVoid = 2853,
 };
 
@@ -545,15 +546,24 @@ int TPosnetDevice::End(const TCommand &Cmd)
         if (p.Code == 0)
             cash += p.Amount.Value;
     }
+    // Without payment commands "fp" is the cash handed over; nothing or 0
+    // means exactly what is due. With them it must be their sum.
+    const auto fp = Grosze(Cmd.Field("fp"));
+    if (Cmd.Field("fp") && !fp)
+        return ErrConversion;
+    QList<TSaleAmount> payments;
     if (FPayments.isEmpty()) {
-        paid = cash = std::max<std::int64_t>(due, 0);
-        FSale.Payments << TSaleAmount {PaymentName(0), paid};
+        paid = cash = fp && *fp > 0 ? *fp : std::max<std::int64_t>(due, 0);
+        payments << TSaleAmount {PaymentName(0), paid};
     } else {
+        if (fp && *fp != paid)
+            return ErrPaymentSum;
         for (const TPayment &p : FPayments)
-            FSale.Payments << p.Amount;
+            payments << p.Amount;
     }
     if (paid < due)
         return ErrPayments;
+    FSale.Payments = payments;
     FSale.Change = paid - due;
     FSale.Cashier = FCashier;
     FSale.Checkout = FCheckout;
