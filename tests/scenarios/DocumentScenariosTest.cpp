@@ -42,12 +42,14 @@ struct TFamily {
     // What the caller is told when a sale line names a tax letter the
     // device does not use.
     const char16_t *LetterNotInUse;
+    // Whether the daily report read back carries its number.
+    bool ReportNumbered;
 };
 
 const TFamily Families[] = {
-    {"Thermal", fpThermal, "thermal", u"(18) Błędne oznaczenie stawki PTU"},
-    {"Posnet", fpPosnet, "posnet", u"(2000) Błąd pola VAT ( błędny numer stawki lub nieaktywna stawka)"},
-    {"NovitusXML", fpNovitusXML, "novitus", u"(18) Nieprawidłowa stawka PTU towaru"},
+    {"Thermal", fpThermal, "thermal", u"(18) Błędne oznaczenie stawki PTU", false},
+    {"Posnet", fpPosnet, "posnet", u"(2000) Błąd pola VAT ( błędny numer stawki lub nieaktywna stawka)", true},
+    {"NovitusXML", fpNovitusXML, "novitus", u"(18) Nieprawidłowa stawka PTU towaru", true},
 };
 
 enum class TLink { Tcp, Pty };
@@ -259,5 +261,35 @@ INSTANTIATE_TEST_SUITE_P(FamilyAndLink, DocumentScenarios,
                              return std::string(Families[std::get<0>(Info.param)].Name)
                                  + (std::get<1>(Info.param) == TLink::Tcp ? "OverTcp" : "OverPty");
                          });
+
+// The day's sales come back from the fiscal memory after the daily report.
+class FiscalMemory : public testing::TestWithParam<int> {};
+
+TEST_P(FiscalMemory, DailyReportReadsBackTheDaysSales)
+{
+    const TFamily &family = Families[GetParam()];
+    TRun run(family, TLink::Pty);
+    ASSERT_TRUE(run.Fiscalizer.Connect());
+    run.Fiscalizer.BeginReceipt({}, false);
+    SellTwoLines(run.Fiscalizer);
+    ASSERT_EQ(run.Fiscalizer.EndReceipt({}), QStringLiteral("1"));
+    run.Fiscalizer.DailyReport();
+    ASSERT_TRUE(run.Fiscalizer.Connected());
+    const std::unique_ptr<TFiscalDailyReport> report = run.Fiscalizer.Printer()->ReadDailyReport();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->No, family.ReportNumbered ? QStringLiteral("1") : QString());
+    EXPECT_EQ(report->ReceiptCount, 1);
+    EXPECT_EQ(report->ReceiptSale, Currency::FromDouble(9.99));
+    QMap<QString, Currency> sales;
+    for (int i = 0; i < report->Totalizers.Count(); ++i)
+        sales[report->Totalizers.Items(i).Name] = report->Totalizers.Items(i).ReceiptSale;
+    EXPECT_EQ(sales.value(QStringLiteral("A")), Currency::FromDouble(2.99));
+    EXPECT_EQ(sales.value(QStringLiteral("B")), Currency::FromDouble(7));
+    EXPECT_TRUE(run.Sim.Paper().contains(QStringLiteral("RAPORT FISKALNY DOBOWY")));
+    run.Fiscalizer.Disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Family, FiscalMemory, testing::Range(0, int(std::size(Families))),
+                         [](const testing::TestParamInfo<int> &Info) { return std::string(Families[Info.param].Name); });
 
 } // namespace
