@@ -1,5 +1,5 @@
 #include "fiscal/drivers/emar/EmarPrinter.h"
-#include "fiscal/ThermalLoopbackPeer.h"
+#include "fiscal/ThermalTestPeer.h"
 #include "fiscal/drivers/DriverTable.h"
 
 #include <gtest/gtest.h>
@@ -36,15 +36,15 @@ TEST(EmarPrinter, ProtocolSelectsTheDriver)
 
 TEST(EmarPrinter, FramesDifferFromThermalOnlyInTheCheckCode)
 {
-    TThermalLoopbackPeer Peer([](const QByteArray& Body) {
+    TThermalTestPeer Peer([](const QByteArray& Body) {
         if (Body == "#v")
-            return TThermalLoopbackPeer::Answer("1", "EMAR Printo 57T");
+            return TThermalTestPeer::Answer("1", "EMAR Printo 57T");
         if (Body == "23#s")
-            return TThermalLoopbackPeer::Answer("1", "0;0;0;0/23.00/08.00/05.00/0.00/0.00/100.00/0.00");
+            return TThermalTestPeer::Answer("1", "0;0;0;0/23.00/08.00/05.00/0.00/0.00/100.00/0.00");
         return QByteArray();
     });
     TmtEmarPrinter Printer;
-    Printer.SetPort(Peer.Address());
+    Printer.SetPort(Peer.Port());
     ASSERT_TRUE(Printer.Connect());
     EXPECT_EQ(Peer.Bodies(),
         QList<QByteArray>({ "#v", "0$e8E", "23#s", "1#e88", "23#s", "1$r98", "23#s", "23#s" }));

@@ -1,7 +1,7 @@
 #include "fiscal/drivers/thermal/ThermalPrinter.h"
 #include "core/Exception.h"
 #include "fiscal/ReadRetryBudget.h"
-#include "fiscal/ThermalLoopbackPeer.h"
+#include "fiscal/ThermalTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,7 @@ struct TFakeThermal {
     std::map<QByteArray, QList<int>> Failures;
     int Pending = 0;
     int RecordIndex = 0;
+    bool Silent = false; // answers nothing, as a printer switched off
 
     // Changes what the device answers; it may be answering at that moment.
     void Update(const std::function<void(TFakeThermal&)>& Change)
@@ -48,7 +49,9 @@ struct TFakeThermal {
     QByteArray Reply(const QByteArray& Body)
     {
         std::lock_guard Lock(Mutex);
-        using P = TThermalLoopbackPeer;
+        using P = TThermalTestPeer;
+        if (Silent)
+            return QByteArray();
         if (Body == "#v")
             return P::Answer("1", Version);
         if (Body == "23#s") {
@@ -113,7 +116,7 @@ protected:
     void ConnectPrinter()
     {
         Printer = std::make_unique<TmtThermalPrinter>();
-        Printer->SetPort(Peer.Address());
+        Printer->SetPort(Peer.Port());
         ASSERT_TRUE(Printer->Connect());
         Printer->CashierLogin(1, QStringLiteral("Anna"));
         Peer.ClearBodies();
@@ -132,7 +135,7 @@ protected:
     }
 
     TFakeThermal Device;
-    TThermalLoopbackPeer Peer { [this](const QByteArray& Body) { return Device.Reply(Body); } };
+    TThermalTestPeer Peer { [this](const QByteArray& Body) { return Device.Reply(Body); } };
     std::unique_ptr<TmtThermalPrinter> Printer;
 };
 
@@ -141,7 +144,7 @@ protected:
 TEST_F(ThermalPrinterTest, ConnectCancelsLeftOverDocumentAndReadsTaxRates)
 {
     Printer = std::make_unique<TmtThermalPrinter>();
-    Printer->SetPort(Peer.Address());
+    Printer->SetPort(Peer.Port());
     ASSERT_TRUE(Printer->Connect());
     EXPECT_EQ(Peer.Bodies(), TBodies({ "#v", "0$e8E", "23#s", "1#e88", "23#s", "1$r98", "23#s", "23#s" }));
     EXPECT_EQ(Printer->GetVersion(), QStringLiteral("Thermal HD 1.02"));
@@ -448,7 +451,7 @@ TEST_F(ThermalPrinterTest, DailyReportIsTheLastDailyRecord)
 TEST_F(ThermalPrinterTest, SilentDeviceGivesEmptyAnswersWithinTheBudget)
 {
     ConnectPrinter();
-    Peer.SetScript([](const QByteArray&) { return QByteArray(); });
+    Device.Update([](TFakeThermal& D) { D.Silent = true; });
     SetRetryDelayMs(10);
     SetRetryAttempts(5);
     EXPECT_TRUE(Printer->SendCommand("#r", true).isEmpty()); // no error reported

@@ -105,6 +105,8 @@ TEST(ThermalSimulator, ReceiptIsPrintedAndNumbered)
     const Case Cases[] = {
         { "thermal", false, {} },
         { "thermal", false, { QStringLiteral("comma on") } },
+        // answers arrive in pieces and are put together
+        { "thermal", false, { QStringLiteral("split 40 20") } },
         { "emar", true, {} },
     };
     for (const Case& C : Cases) {

@@ -235,6 +235,24 @@ TEST_F(ThermalDeviceTest, VoidAndDiscountReachTheTotals)
     EXPECT_EQ(Status().value(15), "0.00");   // paid by card: no cash in the drawer
 }
 
+TEST_F(ThermalDeviceTest, BuyerNipAndDepositsReachTheReceipt)
+{
+    const QList<QByteArray> bodies {
+        "0$h83",
+        "100;1$z5260250274\r90",
+        "1$lChleb\r2.00\rB/3.50/7.00/B6",
+        "6$d0.50/\r2.00\rA1",
+        "0;3;1;0;0;1;0;0;1;1;0;0;$y1\rAnna\r0\rGotowka\r0\r2.00\r7.00/0.00/0.00/0.00/10.00/3.00/1.00/E7",
+        "28;0$zA0",
+    };
+    for (const QByteArray &body : bodies)
+        EXPECT_EQ(Run(body), 0) << body.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(FSink.data()).contains(u"\nNIP nabywcy: 5260250274\n"));
+    EXPECT_TRUE(PaperHas("Kaucja pobrana 2.00 x 0.50", "1.00"));
+    EXPECT_TRUE(PaperHas("SUMA PLN", "7.00"));
+    EXPECT_TRUE(PaperHas("Kasa 1  Kasjer Anna", "nr 1"));
+}
+
 TEST_F(ThermalDeviceTest, InjectedFailureReplacesTheCommandAndWearsOff)
 {
     FDevice->SetFailure(QStringLiteral("$h"), 5, 1);

@@ -20,9 +20,9 @@ const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
 {
     static const std::map<TFiscalProtocol, TPrinterFactory> Table{
         {fpThermal, Make<TmtThermalPrinter>},
-        {fpEmar, Make<TmtEmarPrinter>},
         {fpPosnet, Make<TmtPosnetPrinter>},
         {fpNovitusXML, Make<TmtNovitusXMLPrinter>},
+        {fpEmar, Make<TmtEmarPrinter>},
     };
     return Table;
 }

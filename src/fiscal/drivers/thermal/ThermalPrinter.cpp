@@ -42,10 +42,9 @@ static QString ShortestText(double Value)
     return QString::number(Value, 'f', QLocale::FloatingPointShortest);
 }
 
-static QString ExceptionText(const std::exception& E)
+// An Exception's what() is its message in UTF-8.
+static QString MessageOf(const std::exception& E)
 {
-    if (auto* Own = dynamic_cast<const Exception*>(&E))
-        return Own->Message();
     return QString::fromUtf8(E.what());
 }
 
@@ -83,7 +82,13 @@ QByteArray TmtThermalPrinter::SendRaw(const QByteArray& Cmd, bool WaitAnswer)
     Write(ThermalFrame(Cmd));
     if (!WaitAnswer)
         return {};
-    const QByteArray Answer = ReadAnswer('\\', 255, AnswerBytes, IsCompleteThermalAnswer);
+    int Attempts = 0;
+    const QByteArray Answer = ReadAnswer('\\', 255, AnswerBytes, [&](const QByteArray& Part) {
+        const bool Complete = IsCompleteThermalAnswer(Part);
+        if (!Complete)
+            DebugLog(QStringLiteral("Thermal SendCommand: ") + QString::number(++Attempts));
+        return Complete;
+    });
     if (Answer.isEmpty())
         return {};
     Log(QStringLiteral("Received: ") + FromWire(Answer));
@@ -107,7 +112,7 @@ QByteArray TmtThermalPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer
             try {
                 CancelReceipt();
             } catch (const std::exception& E) {
-                Log(ExceptionText(E));
+                Log(MessageOf(E));
             }
         }
         if (!DoError(Message))
@@ -511,7 +516,7 @@ void TmtThermalPrinter::SendClosingLines(const QString& Text, bool FirstTry)
         for (const QString& Line : FReceipt.ExtraLines)
             Send("20;25$z" + ToWire(Line) + CR);
     } catch (const std::exception& E) {
-        Log(ExceptionText(E));
+        Log(MessageOf(E));
     }
 }
 
@@ -524,9 +529,10 @@ QString TmtThermalPrinter::EndReceipt(const QString& Text)
     bool FirstTry = true;
     if (Elzab)
         SendClosingLines(Text, FirstTry);
-    // The first try closes without declaring the cash paid; devices that
-    // refuse it get a second try that declares it. A second refusal is left
-    // to the document number, which tells whether a receipt was made.
+    // Except on the wide devices, the first try closes without declaring the
+    // cash paid; a device that refuses it gets a second try that declares it.
+    // A second refusal is left to the document number, which tells whether
+    // a receipt was made.
     for (bool Done = false; !Done;) {
         const QByteArray Cmd = ClosingCommand(FirstTry, Wide);
         if (FirstTry)
@@ -535,7 +541,7 @@ QString TmtThermalPrinter::EndReceipt(const QString& Text)
             Send(Cmd);
             Done = true;
         } catch (const std::exception& E) {
-            Log(ExceptionText(E));
+            Log(MessageOf(E));
             Done = !FirstTry;
             FirstTry = !FirstTry;
         }
