@@ -106,3 +106,18 @@ TEST(NovitusDevice, SilencedErrorsWaitForTheErrorQuery)
               QByteArray());
     EXPECT_TRUE(Ask(link, errorQuery).contains(R"(<error action="get" value="18" />)"));
 }
+
+TEST(NovitusDevice, EitherCancellationEndsTheOpenDocument)
+{
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--protocol"), QStringLiteral("novitus")}));
+    TLinkClient link = TLinkClient::Tcp(sim.TcpPort);
+    const QByteArray state = R"(<packet crc="61F36ECA"><info action="transaction"/></packet>)";
+    EXPECT_EQ(Ask(link, R"(<packet crc="DBEFC843"><invoice action="begin" number="FV1"><customer>Firma</customer></invoice></packet>)",
+                  300),
+              QByteArray());
+    EXPECT_EQ(Ask(link, state), QByteArray(R"(<packet crc="1D566171"><info action="transaction" type="invoice"/></packet>)"));
+    // A driver that lost track of the document asks to cancel a receipt.
+    EXPECT_EQ(Ask(link, R"(<packet crc="4A3B5DA7"><receipt action="cancel"/></packet>)", 300), QByteArray());
+    EXPECT_EQ(Ask(link, state), QByteArray(R"(<packet crc="56863D48"><info action="transaction" type="none"/></packet>)"));
+}

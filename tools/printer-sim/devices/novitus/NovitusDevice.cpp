@@ -216,7 +216,7 @@ int TNovitusDevice::Run(const pugi::xml_node &Cmd, QByteArray &Answer)
         if (action == u"close")
             return Close(Cmd, kind);
         if (action == u"cancel")
-            return Cancel(kind);
+            return Cancel();
         return ErrParam;
     }
     if (name == "item")
@@ -503,14 +503,14 @@ int TNovitusDevice::Close(const pugi::xml_node &Cmd, TDoc Kind)
     return 0;
 }
 
-int TNovitusDevice::Cancel(TDoc Kind)
+int TNovitusDevice::Cancel()
 {
+    // Either cancellation ends whatever document is open, so a driver that
+    // lost track of the kind (a dropped link) can always start afresh.
     if (FDoc == TDoc::None)
         return 0;
-    if (FDoc != Kind)
-        return ErrWrongMode;
     const QDateTime now = Now();
-    FDay.Cancel(FSale, Kind == TDoc::Invoice, now);
+    FDay.Cancel(FSale, FDoc == TDoc::Invoice, now);
     if (!FSale.Lines.isEmpty() || !FSale.Deposits.isEmpty()) {
         FSale.Cancelled = true;
         FSale.Cashier = FCashier;
