@@ -190,6 +190,17 @@ const TScenario Scenarios[] = {
          EXPECT_TRUE(paper.contains(u"*** ANULOWANY ***")) << paper.toStdString();
          EXPECT_FALSE(paper.contains(u"Cukier")) << paper.toStdString();
      }},
+    {"answers in pieces at 19200 baud",
+     [](TRun &R) {
+         ASSERT_EQ(R.Sim.Control(QStringLiteral("split 8 2")), QStringLiteral("ok"));
+         ASSERT_EQ(R.Sim.Control(QStringLiteral("baud 19200")), QStringLiteral("ok"));
+         ASSERT_TRUE(R.Fiscalizer.Connect());
+         EXPECT_EQ(R.Fiscalizer.TaxRates()->Strings(0).section(u'=', -1), QStringLiteral("23.00"));
+         R.Fiscalizer.BeginReceipt({}, false);
+         SellTwoLines(R.Fiscalizer);
+         EXPECT_EQ(R.Fiscalizer.EndReceipt({}), QStringLiteral("1"));
+         EXPECT_TRUE(Shows(R.Sim.Paper(), QStringLiteral("SUMA PLN +9\\.99\n"))) << R.Sim.Paper().toStdString();
+     }},
     {"silent device",
      [](TRun &R) {
          ASSERT_EQ(R.Sim.Control(QStringLiteral("silent on")), QStringLiteral("ok"));
