@@ -541,14 +541,7 @@ int TNovitusDevice::Report(const pugi::xml_node &Cmd)
             if (m.Type != u"report" || r.When.date() < *from || r.When.date() > *to)
                 continue;
             ++reports;
-            sum.Receipts += r.Receipts;
-            sum.Invoices += r.Invoices;
-            sum.CancelledReceipts += r.CancelledReceipts;
-            sum.CancelledReceiptValue += r.CancelledReceiptValue;
-            for (int i = 0; i < TTaxTable::Letters; ++i) {
-                sum.ReceiptSales[i] += r.ReceiptSales[i];
-                sum.InvoiceSales[i] += r.InvoiceSales[i];
-            }
+            sum.Add(r);
         }
         TPaperDocument doc = NewPrintout(Now());
         doc.Center(QStringLiteral("RAPORT FISKALNY OKRESOWY"));
