@@ -300,6 +300,27 @@ TEST_P(FiscalMemory, DailyReportReadsBackTheDaysSales)
     run.Fiscalizer.Disconnect();
 }
 
+// A Posnet device whose name says "online" gets the invoice's number, buyer
+// and dates after the lines instead of in its first command.
+TEST(PosnetOnline, InvoiceTakesItsBuyerAndDatesAfterTheLines)
+{
+    TRun run(Families[1], TLink::Pty);
+    ASSERT_EQ(run.Sim.Control(QStringLiteral("version POSNET ONLINE")), QStringLiteral("ok"));
+    ASSERT_TRUE(run.Fiscalizer.Connect());
+    run.Fiscalizer.SetBuyerAddress(QStringLiteral("ul. Prosta 1, 00-001 Warszawa"));
+    run.Fiscalizer.BeginInvoice(QStringLiteral("FV/8/2024"), QStringLiteral("5260250995"), QStringLiteral("przelew"),
+                                QStringLiteral("Firma ABC"), Day(2024, 3, 5), Day(2024, 3, 19));
+    SellTwoLines(run.Fiscalizer);
+    EXPECT_EQ(run.Fiscalizer.EndInvoice(QStringLiteral("FV/8/2024")), QStringLiteral("1"));
+    const QString paper = run.Sim.Paper();
+    EXPECT_TRUE(paper.contains(QStringLiteral("FAKTURA VAT FV/8/2024"))) << paper.toStdString();
+    EXPECT_TRUE(paper.contains(QStringLiteral("Nabywca: Firma ABC"))) << paper.toStdString();
+    EXPECT_TRUE(paper.contains(QStringLiteral("00-001 Warszawa"))) << paper.toStdString();
+    EXPECT_TRUE(paper.contains(QStringLiteral("Data sprzedazy: 2024-03-05"))) << paper.toStdString();
+    EXPECT_TRUE(Shows(paper, QStringLiteral("SUMA PLN +9\\.99\n"))) << paper.toStdString();
+    run.Fiscalizer.Disconnect();
+}
+
 INSTANTIATE_TEST_SUITE_P(Family, FiscalMemory, testing::Range(0, int(std::size(Families))),
                          [](const testing::TestParamInfo<int> &Info) { return std::string(Families[Info.param].Name); });
 
