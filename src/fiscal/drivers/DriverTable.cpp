@@ -1,9 +1,11 @@
 #include "fiscal/drivers/DriverTable.h"
 
 #include "fiscal/drivers/elzab/ElzabPrinter.h"
+#include "fiscal/drivers/emar/EmarPrinter.h"
 #include "fiscal/drivers/farex/FarexPrinter.h"
 #include "fiscal/drivers/novitus/NovitusXMLPrinter.h"
 #include "fiscal/drivers/posnet/PosnetPrinter.h"
+#include "fiscal/drivers/thermal/ThermalPrinter.h"
 
 // A driver lives in drivers/<name>/ and is added here: its header and one
 // line of the table.
@@ -19,9 +21,11 @@ std::unique_ptr<TmtFiscalPrinter> Make()
 const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
 {
     static const std::map<TFiscalProtocol, TPrinterFactory> Table{
+        {fpThermal, Make<TmtThermalPrinter>},
         {fpPosnet, Make<TmtPosnetPrinter>},
         {fpNovitusXML, Make<TmtNovitusXMLPrinter>},
         {fpElzab, Make<TmtElzabPrinter>},
+        {fpEmar, Make<TmtEmarPrinter>},
         {fpFarex, Make<TmtFarexPrinter>},
     };
     return Table;

@@ -22,6 +22,9 @@ void TmtTcpLink::Open()
         FSocket.abort();
         throw Exception(Message);
     }
+    // Commands are a few bytes each and every one waits for its answer:
+    // without this the kernel holds each one back for the previous ACK.
+    FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FNetConnected = true;
     FLog(u"Netwok connected"_qs);
 }

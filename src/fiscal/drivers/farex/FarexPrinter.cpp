@@ -193,7 +193,7 @@ void TmtFarexPrinter::ReadStatus(const QString& Key, QString& Value)
                 CallQueried([&](TFarexResult& Res, char* Answer, std::int32_t* Length) { Status(&Res, Answer, Length); }));
     const QString T = AnswerText();
     Log(T);
-    if (FAnswerLen < 48 || !HasPrefixO0(T)) {
+    if (T.size() < 48 || !HasPrefixO0(T)) {
         Log(BadAnswer);
         return;
     }
@@ -240,7 +240,7 @@ void TmtFarexPrinter::ReadTaxRates()
                 CallQueried([&](TFarexResult& Res, char* Answer, std::int32_t* Length) { Upload(&Res, Answer, Length); }));
     const QString T = AnswerText();
     Log(T);
-    if (FAnswerLen < 27 || !HasPrefixO0(T)) {
+    if (T.size() < 27 || !HasPrefixO0(T)) {
         Log(BadAnswer);
         return;
     }

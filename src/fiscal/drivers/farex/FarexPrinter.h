@@ -69,9 +69,6 @@ public:
     void Disconnect() override;
     bool GetTaxRate(QChar Letter, Currency& Rate) override;
 
-    const QString& LibraryPath() const { return FLibraryPath; }
-    bool LibraryLoaded() const { return FLibHandle != nullptr; }
-
 private:
     // The call of one command, given the answer buffer and its length.
     using TCommand = std::function<void(TFarexResult& Res, char* Answer, std::int32_t* Length)>;

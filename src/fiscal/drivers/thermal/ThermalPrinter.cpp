@@ -1,0 +1,596 @@
+#include "fiscal/drivers/thermal/ThermalPrinter.h"
+
+#include "core/Exception.h"
+#include "core/TextUtils.h"
+#include "fiscal/ReadRetryBudget.h"
+#include "fiscal/drivers/thermal/ThermalErrors.h"
+#include "fiscal/drivers/thermal/ThermalFrame.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QThread>
+#include <cmath>
+
+static const char CR = '\r';
+static const char* const TaxLetters[] = { "A", "B", "C", "D", "E", "F", "G" };
+// Protocol codes of the payment kinds 0 to 7 and of the non-fiscal forms 0 to 5.
+static const char* const PaymentTypeCodes[] = { "0", "1", "2", "3", "5", "6", "6", "4" };
+static const char* const FormCodes[] = { "2", "4", "5", "26", "28", "30" };
+// Bytes the answer reader keeps besides the printable ones.
+static const QByteArray AnswerBytes = QByteArray("\\/P\x1b\r");
+// Fiscal memories hold a few thousand records; a device that never reports
+// the end of them must not hold the program forever.
+static const int MaxDailyRecords = 100000;
+
+static QByteArray IntBytes(qint64 Value)
+{
+    return QByteArray::number(Value);
+}
+
+static QByteArray AmountBytes(double Value)
+{
+    return TmtFiscalPrinter::ToWire(FormatDec(2, Value));
+}
+
+static QByteArray AmountBytes(Currency Value)
+{
+    return AmountBytes(Value.ToDouble());
+}
+
+static QString ShortestText(double Value)
+{
+    return QString::number(Value, 'f', QLocale::FloatingPointShortest);
+}
+
+// An Exception's what() is its message in UTF-8.
+static QString MessageOf(const std::exception& E)
+{
+    return QString::fromUtf8(E.what());
+}
+
+static int IntField(const IStringList& Fields, int Index)
+{
+    const QString Text = Fields->Strings(Index);
+    bool Ok = false;
+    const int Value = Text.toInt(&Ok);
+    if (!Ok)
+        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(Text));
+    return Value;
+}
+
+// Date and time from the first six numeric fields (year, month, day, hour,
+// minute, second); YearBase is added to the year.
+static TDateTime DateTimeFields(const IStringList& Fields, int YearBase)
+{
+    const QDate Date(YearBase + IntField(Fields, 0), IntField(Fields, 1), IntField(Fields, 2));
+    const QTime Time(IntField(Fields, 3), IntField(Fields, 4), IntField(Fields, 5));
+    if (!Date.isValid() || !Time.isValid())
+        throw Exception(QStringLiteral("Invalid date"));
+    return DateTimeFromQt(QDateTime(Date, Time));
+}
+
+// ---- Link ----
+
+QByteArray TmtThermalPrinter::ControlSum(const QByteArray& Data)
+{
+    return ThermalCheckCode(Data);
+}
+
+QByteArray TmtThermalPrinter::SendRaw(const QByteArray& Cmd, bool WaitAnswer)
+{
+    FLastAnswerCode.clear();
+    Write(ThermalFrame(Cmd));
+    if (!WaitAnswer)
+        return {};
+    int Attempts = 0;
+    const QByteArray Answer = ReadAnswer('\\', 255, AnswerBytes, [&](const QByteArray& Part) {
+        const bool Complete = IsCompleteThermalAnswer(Part);
+        if (!Complete)
+            DebugLog(QStringLiteral("Thermal SendCommand: ") + QString::number(++Attempts));
+        return Complete;
+    });
+    if (Answer.isEmpty())
+        return {};
+    Log(QStringLiteral("Received: ") + FromWire(Answer));
+    if (!IsCompleteThermalAnswer(Answer))
+        return {};
+    return CutThermalAnswer(Answer, FLastAnswerCode);
+}
+
+QByteArray TmtThermalPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer)
+{
+    const QByteArray Body = Cmd + ControlSum(Cmd);
+    Log(FromWire(Body));
+    const QByteArray Answer = SendRaw(Body, WaitAnswer);
+    const int Code = ReadErrorCode();
+    if (Code != 0) {
+        const QString Message = ThermalErrorMessage(Code);
+        Log(QString::number(Code) + QStringLiteral(": ") + Message);
+        if (FCancelGuard && !FKeepTransaction) {
+            // The user must learn of the error that stopped the document, not
+            // of a failure of the cancel that follows it.
+            try {
+                CancelReceipt();
+            } catch (const std::exception& E) {
+                Log(MessageOf(E));
+            }
+        }
+        if (!DoError(Message))
+            throw Exception(Message);
+    }
+    FCancelGuard = true;
+    ResetRetryBudget();
+    return Answer;
+}
+
+int TmtThermalPrinter::ReadErrorCode()
+{
+    const QByteArray Answer = SendRaw("23#s", true);
+    if (Answer.isEmpty())
+        return 0;
+    const IStringList Fields = Explode(FromWire(Answer), QStringLiteral(";"));
+    bool Ok = false;
+    const int Code = Fields->Count() > 0 ? Fields->Strings(0).toInt(&Ok) : 0;
+    return Ok ? Code : -1;
+}
+
+// ---- Connection and device state ----
+
+QString TmtThermalPrinter::GetVersion()
+{
+    FVersion = FromWire(SendRaw("#v", true));
+    return TmtFiscalPrinter::GetVersion();
+}
+
+bool TmtThermalPrinter::Connect()
+{
+    if (!TmtFiscalPrinter::Connect())
+        return false;
+    Send("1#e");
+    Send("1$r");
+    ReadTaxRates();
+    return true;
+}
+
+void TmtThermalPrinter::ReadTaxRates()
+{
+    const QByteArray Answer = SendRaw("23#s", true);
+    if (Answer.isEmpty())
+        throw Exception(QStringLiteral("Transmission error"));
+    FTaxRates->Clear();
+    QString Text = FromWire(Answer);
+    DeleteThrough(Text, QStringLiteral("/"));
+    const IStringList Fields = Explode(Text, QStringLiteral("/"));
+    for (int I = 0; I < 7; ++I) {
+        // Some devices write the rates with a decimal comma.
+        QString Rate = Fields->Strings(I).replace(u',', u'.');
+        if (!Rate.contains(u'.'))
+            Rate += QStringLiteral(".00");
+        else if (Rate != QStringLiteral("0.00"))
+            RemoveFirstIf(Rate, u'0');
+        FTaxRates->Add(Rate);
+    }
+}
+
+bool TmtThermalPrinter::GetTaxRate(QChar Letter, Currency& Rate)
+{
+    const int Index = UpperCaseChar(Letter).unicode() - 'A';
+    if (Index < 0 || Index >= FTaxRates->Count())
+        return false;
+    const QString Text = FTaxRates->Strings(Index);
+    if (Text.isEmpty())
+        return false;
+    const double Value = StrToFloatAnyDef(Text, -1);
+    Rate = Currency::FromDouble(Value);
+    return Value != -1;
+}
+
+void TmtThermalPrinter::SetPrinterDate(TDateTime Value)
+{
+    Send(ToWire(DateTimeToQt(Value).toString(QStringLiteral("yyyy;MM;dd;HH;mm;ss"))) + "$c");
+}
+
+TDateTime TmtThermalPrinter::GetPrinterDate()
+{
+    return DateTimeFields(Explode(FromWire(SendCommand("1#c", true)), QStringLiteral(";")), 2000);
+}
+
+bool TmtThermalPrinter::GetInTransaction()
+{
+    const QString Answer = FromWire(SendRaw("100;0#s", true));
+    const qsizetype Hash = Answer.indexOf(u'#');
+    const QString Status = Hash < 1 ? QString() : Answer.mid(1, Hash - 1);
+    const IStringList Fields = Explode(Status, QStringLiteral(";"));
+    return Fields->Count() > 1 && Fields->Strings(1) == QStringLiteral("1");
+}
+
+QString TmtThermalPrinter::ReadDocumentNumber()
+{
+    // A malformed answer gives no number rather than an error: the document
+    // has been printed by now and must not be reported as failed.
+    const QString Answer = FromWire(SendRaw("50#s", true));
+    if (Answer.isEmpty())
+        return {};
+    const IStringList Fields = Explode(Answer, QStringLiteral(";"));
+    if (Fields->Count() == 1)
+        return Explode(Answer, QStringLiteral("/"))->Strings(0).mid(1);
+    if (Fields->Count() < 5)
+        return {};
+    const IStringList Parts = Explode(Fields->Strings(4), QStringLiteral("/"));
+    return Parts->Count() > 7 ? Parts->Strings(7) : QString();
+}
+
+// ---- Cashier, reports, cash and display ----
+
+void TmtThermalPrinter::CashierLogin(int Checkout, const QString& Cashier)
+{
+    if (SameText(Cashier, FCashier))
+        return;
+    TmtFiscalPrinter::CashierLogin(Checkout, Cashier);
+    Send("0#p" + ToWire(FCashier) + CR + IntBytes(FCheckout) + CR);
+}
+
+void TmtThermalPrinter::CashierLogout(int Checkout, const QString& Cashier)
+{
+    Send("0#q" + ToWire(FCashier) + CR + IntBytes(FCheckout) + CR);
+    TmtFiscalPrinter::CashierLogout(Checkout, Cashier);
+}
+
+void TmtThermalPrinter::ShiftReport(const QString& Name, bool ResetCounters)
+{
+    Send(QByteArray(ResetCounters ? "0" : "23") + "#k" + ToWire(Name) + CR + ToWire(FCashier) + CR
+        + IntBytes(FCheckout) + CR);
+}
+
+void TmtThermalPrinter::SetFooterBarcode(const QString& Value)
+{
+    FFooterBarcode = Value;
+}
+
+void TmtThermalPrinter::DailyReport()
+{
+    Send("#r");
+}
+
+void TmtThermalPrinter::MonthlyReport(int Year, int Month)
+{
+    const QDate First(Year, Month, 1);
+    if (!First.isValid())
+        throw Exception(QStringLiteral("Invalid month %1-%2").arg(Year).arg(Month));
+    const QDate Last = First.addMonths(1).addDays(-1);
+    PeriodicReport(DateTimeFromQt(First.startOfDay()), DateTimeFromQt(Last.startOfDay()));
+}
+
+void TmtThermalPrinter::PeriodicReport(TDateTime DateFrom, TDateTime DateTo)
+{
+    QByteArray Cmd;
+    for (TDateTime Value : { DateFrom, DateTo }) {
+        const QDate Date = DateTimeToQt(Value).date();
+        Cmd += IntBytes(std::abs(Date.year() - 2000)) + ';' + IntBytes(Date.month()) + ';'
+            + IntBytes(Date.day()) + ';';
+    }
+    Send(Cmd + "0#o" + IntBytes(FCheckout) + CR + ToWire(FCashier) + CR);
+}
+
+std::unique_ptr<TFiscalDailyReport> TmtThermalPrinter::ReadDailyReport()
+{
+    std::unique_ptr<TFiscalDailyReport> Result;
+    for (int I = 1; I <= MaxDailyRecords; ++I) {
+        SendRaw("26;1#s" + IntBytes(I) + '/', false);
+        const QByteArray Answer = SendRaw("27#s", true);
+        if (Answer.isEmpty() || FLastAnswerCode == "25")
+            break;
+        if (FLastAnswerCode == "10")
+            Result = DailyRecord(FromWire(Answer));
+    }
+    return Result;
+}
+
+std::unique_ptr<TFiscalDailyReport> TmtThermalPrinter::DailyRecord(const QString& Answer)
+{
+    if (FTaxRates->Count() < 7)
+        ReadTaxRates();
+    auto Report = std::make_unique<TFiscalDailyReport>();
+    const IStringList Fields = Explode(CopyAfter(CopyBefore(Answer, u'/'), u'X'), QStringLiteral(";"));
+    // Records carry the full year; a two-digit one is read in this century.
+    const int Year = IntField(Fields, 0);
+    Report->Date = DateTimeFields(Fields, Year < 100 ? 2000 : 0);
+    Report->ReportDateFrom = Report->Date;
+    Report->ReportDateTo = Report->Date;
+    Report->ReceiptCount = IntField(Fields, 6);
+    Report->CanceledRecepitCount = IntField(Fields, 7);
+    Report->CanceledRecepitValue = Currency::FromDouble(StrToFloatAny(Fields->Strings(9)) / 100);
+    const IStringList Amounts = Explode(CopyAfter(Answer, u'/'), QStringLiteral("/"));
+    for (int K = 0; K < 7; ++K) {
+        TTotalizer& Totalizer = Report->Totalizers.Add();
+        Totalizer.Name = QString::fromLatin1(TaxLetters[K]);
+        Totalizer.Rate = StrToFloatAny(FTaxRates->Strings(K));
+        const double Sale = StrToFloatAny(Amounts->Strings(K));
+        Totalizer.ReceiptSale = Currency::FromDouble(Sale);
+        Totalizer.ReceiptTax = Currency::FromDouble(Totalizer.Rate / 100 * Sale);
+        Report->ReceiptSale += Totalizer.ReceiptSale;
+        Report->ReceiptTax += Totalizer.ReceiptTax;
+    }
+    return Report;
+}
+
+void TmtThermalPrinter::NonFiscalForm(std::uint8_t Kind)
+{
+    if (Kind >= std::size(FormCodes))
+        throw Exception(QStringLiteral("Range check error: form kind %1").arg(Kind));
+    Send(QByteArray("0;") + FormCodes[Kind] + "$w");
+    Send("1;0;0;0;$w");
+}
+
+void TmtThermalPrinter::OpenDrawer()
+{
+    SendRaw("1$d", false);
+}
+
+void TmtThermalPrinter::DisplayText(const QStringList& Lines)
+{
+    QByteArray Text;
+    for (int I = 0; I < Lines.size(); ++I)
+        Text += Prep(QStringLiteral("line") + QString::number(I)) + "=\"" + ToWire(Lines[I]) + "\" ";
+    Send("2$d" + Text);
+}
+
+void TmtThermalPrinter::CashIn(double Amount)
+{
+    Send("1#i" + AmountBytes(Amount) + '/');
+}
+
+void TmtThermalPrinter::CashOut(double Amount)
+{
+    Send("1#d" + AmountBytes(Amount) + '/');
+}
+
+double TmtThermalPrinter::GetCashState()
+{
+    const QByteArray Answer = SendRaw("23#s", true);
+    if (Answer.isEmpty())
+        throw Exception(QStringLiteral("Transmission error"));
+    QString Text = FromWire(Answer);
+    DeleteThrough(Text, QStringLiteral("/"));
+    const IStringList Fields = Explode(Text, QStringLiteral("/"));
+    const QString Cash = Fields->Count() >= 16 ? Fields->Strings(15) : FromWire(SendCommand("0#t", true));
+    return StrToFloatAny(Cash);
+}
+
+void TmtThermalPrinter::SetHeader(const QStringList& Lines)
+{
+    QByteArray Cmd = "0$f";
+    for (const QString& Line : Lines)
+        Cmd += ToWire(Line) + "\r\n";
+    Send(Cmd + char(255));
+}
+
+QString TmtThermalPrinter::GetHeader()
+{
+    return {};
+}
+
+// ---- Documents ----
+
+void TmtThermalPrinter::Discount(const QString& Name, double Value)
+{
+    TmtFiscalPrinter::Discount(Name, Value);
+    Send("1$n" + Prep(Name) + CR + AmountBytes(Value) + '/');
+}
+
+void TmtThermalPrinter::Markup(const QString& Name, double Value)
+{
+    TmtFiscalPrinter::Markup(Name, Value);
+    Send("2$n" + Prep(Name) + CR + AmountBytes(Value) + '/');
+}
+
+void TmtThermalPrinter::BeginReceipt(const QString& Nip, bool Pharmaceutical)
+{
+    TmtFiscalPrinter::BeginReceipt(Nip, Pharmaceutical);
+    FLineCounter = 0;
+    Send("0$h");
+    FNip.clear();
+    if (!Nip.isEmpty()) {
+        FCancelGuard = false;
+        Send("100;1$z" + ToWire(Nip) + CR);
+    }
+}
+
+void TmtThermalPrinter::CancelReceipt()
+{
+    FCancelGuard = false;
+    Send("0$e");
+}
+
+void TmtThermalPrinter::CancelInvoice()
+{
+    FCancelGuard = false;
+    Send("0$e");
+}
+
+QByteArray TmtThermalPrinter::QuantityBytes(double Value) const
+{
+    return ToWire(FormatDec(FloatPrecision(), Value));
+}
+
+QByteArray TmtThermalPrinter::SaleLineCommand(
+    const QString& Name, double Quantity, const QString& Letter, double Price, double Value, bool Storno)
+{
+    const int Line = Storno ? 0 : ++FLineCounter;
+    return IntBytes(Line) + "$l" + Prep(Name) + CR + QuantityBytes(Quantity) + CR + ToWire(Letter) + '/'
+        + AmountBytes(Price) + '/' + AmountBytes(Value) + '/';
+}
+
+void TmtThermalPrinter::AddItem(const QString& Name, const QString& Unit, double Quantity, double VatRate,
+    double Price, double Value, const QString& Description, const QString& Plu, double Charge, bool Storno)
+{
+    TmtFiscalPrinter::AddItem(Name, Unit, Quantity, VatRate, Price, Value, Description, Plu, Charge, Storno);
+    int Index = 5;
+    if (VatRate >= 0) {
+        const QString Key = FormatDec(2, VatRate);
+        Log(Key + QStringLiteral(" = ") + ShortestText(VatRate));
+        if (FTaxRates->Count() == 0)
+            ReadTaxRates();
+        Index = FTaxRates->IndexOf(Key);
+        if (Index < 0 || Index >= int(std::size(TaxLetters)))
+            throw Exception(QStringLiteral("Invalid tax rate"));
+    }
+    Send(SaleLineCommand(Name, Quantity, QString::fromLatin1(TaxLetters[Index]), Price, Value, Storno));
+}
+
+void TmtThermalPrinter::AddItemByLetter(const QString& Name, const QString& Unit, double Quantity,
+    QChar TaxLetter, double Price, double Value, const QString& Description, const QString& Plu,
+    double Charge, bool Storno)
+{
+    TmtFiscalPrinter::AddItemByLetter(
+        Name, Unit, Quantity, TaxLetter, Price, Value, Description, Plu, Charge, Storno);
+    Send(SaleLineCommand(Name, Quantity, QString(TaxLetter), Price, Value, Storno));
+}
+
+void TmtThermalPrinter::VoidItem(const QString& Name, const QString& Unit, double Quantity, double VatRate,
+    double Price, double Value, const QString& Description, const QString& Plu, double Charge)
+{
+    TmtFiscalPrinter::VoidItem(Name, Unit, Quantity, VatRate, Price, Value, Description, Plu, Charge);
+    AddItem(Name, Unit, Quantity, VatRate, Price, Value, Description, Plu, Charge, true);
+}
+
+void TmtThermalPrinter::ContainerSale(const QString& Name, double Quantity, double Price)
+{
+    TmtFiscalPrinter::ContainerSale(Name, Quantity, Price);
+    Send(QByteArray(Quantity > 0 ? "6" : "10") + "$d" + AmountBytes(Price) + '/' + CR
+        + QuantityBytes(std::fabs(Quantity)) + CR);
+}
+
+void TmtThermalPrinter::ContainerReturn(const QString& Name, double Quantity, double Price)
+{
+    TmtFiscalPrinter::ContainerReturn(Name, Quantity, Price);
+    Send(QByteArray(Quantity > 0 ? "7" : "11") + "$d" + AmountBytes(Price) + '/' + CR
+        + QuantityBytes(std::fabs(Quantity)) + CR);
+}
+
+void TmtThermalPrinter::AddPayment(std::uint8_t Kind, const QString& Name, double Amount, double Rate)
+{
+    // Checked first, so a payment the printer cannot take is not recorded.
+    if (Kind >= std::size(PaymentTypeCodes))
+        throw Exception(QStringLiteral("Range check error: payment kind %1").arg(Kind));
+    TmtFiscalPrinter::AddPayment(Kind, Name, Amount, Rate);
+    Send(QByteArray("1;") + PaymentTypeCodes[Kind] + "$b" + AmountBytes(Amount) + '/' + Prep(Name) + CR);
+}
+
+QByteArray TmtThermalPrinter::ClosingCommand(bool FirstTry, bool Wide)
+{
+    const TReceiptRecords& R = FReceipt;
+    const bool PaidMark = Wide ? PaymentsTotal() > Currency() : !FirstTry && CashTotal() > Currency();
+    QByteArray Cmd = "0;3;1;0;0;" + IntBytes(R.ContainersIssued.size()) + ';'
+        + IntBytes(R.ContainersReturned.size()) + ";0;" + IntBytes(R.Payments.size()) + ';'
+        + (Change() > Currency() ? '1' : '0') + ';' + (PaidMark ? '1' : '0') + ';';
+    for (const IPayment& P : R.Payments)
+        Cmd += IntBytes(P->GetKind()) + ';';
+    Cmd += "$y" + IntBytes(FCheckout) + CR + ToWire(FNip.isEmpty() ? FCashier : FNip) + CR + '0' + CR;
+    FNip.clear();
+    for (const IPayment& P : R.Payments)
+        Cmd += ToWire(P->GetName()) + CR;
+    const QList<IContainer> Containers = R.ContainersIssued + R.ContainersReturned;
+    for (const IContainer& C : Containers)
+        Cmd += QByteArray("0") + CR + AmountBytes(C->GetQuantity()) + CR;
+    const Currency Paid = Wide ? PaymentsTotal() : FirstTry ? Currency() : CashTotal();
+    Cmd += AmountBytes(ReceiptTotal()) + '/' + AmountBytes(0.0) + '/' + AmountBytes(0.0) + '/'
+        + AmountBytes(Paid) + '/';
+    for (const IPayment& P : R.Payments)
+        Cmd += AmountBytes(P->GetAmount()) + '/';
+    Cmd += AmountBytes(Change()) + '/';
+    for (const IContainer& C : Containers)
+        Cmd += AmountBytes(C->GetQuantity() * C->GetPrice()) + '/';
+    return Cmd;
+}
+
+void TmtThermalPrinter::SendClosingLines(const QString& Text, bool FirstTry)
+{
+    if (FReceipt.Items.isEmpty())
+        return;
+    try {
+        if (!FirstTry || ContainsText(FVersion, QStringLiteral("emar")))
+            Send("12$z");
+        if (!Text.isEmpty())
+            Send("20;30$z" + ToWire(Text) + CR);
+        for (const QString& Line : FReceipt.ExtraLines)
+            Send("20;25$z" + ToWire(Line) + CR);
+    } catch (const std::exception& E) {
+        Log(MessageOf(E));
+    }
+}
+
+QString TmtThermalPrinter::EndReceipt(const QString& Text)
+{
+    const bool Elzab = ContainsText(FVersion, QStringLiteral("elzab"));
+    const bool Wide = ContainsText(FVersion, QStringLiteral("fv ej"))
+        || ContainsText(FVersion, QStringLiteral("emar"))
+        || ContainsText(FVersion, QStringLiteral("temo hs"));
+    bool FirstTry = true;
+    if (Elzab)
+        SendClosingLines(Text, FirstTry);
+    // Except on the wide devices, the first try closes without declaring the
+    // cash paid; a device that refuses it gets a second try that declares it.
+    // A second refusal is left to the document number, which tells whether
+    // a receipt was made.
+    for (bool Done = false; !Done;) {
+        const QByteArray Cmd = ClosingCommand(FirstTry, Wide);
+        if (FirstTry)
+            FCancelGuard = false;
+        try {
+            Send(Cmd);
+            Done = true;
+        } catch (const std::exception& E) {
+            Log(MessageOf(E));
+            Done = !FirstTry;
+            FirstTry = !FirstTry;
+        }
+    }
+    if (!Elzab) {
+        SendClosingLines(Text, FirstTry);
+        Send("28;0$z");
+    }
+    QThread::msleep(300);
+    return ReadDocumentNumber();
+}
+
+QByteArray TmtThermalPrinter::InvoiceHeader(
+    const QString& Number, const QString& PaymentForm, TDateTime DueDate, bool Alternative)
+{
+    QByteArray Cmd
+        = QByteArray("0;") + (Alternative ? '1' : '2') + ";1;2;0;0;0;0;0;0;0$h" + Prep(Number) + CR;
+    if (!Alternative)
+        Cmd += ToWire(FBuyerName) + ' ' + CR;
+    Cmd += Prep(FBuyerAddress) + ' ' + CR + ToWire(FNip) + CR
+        + ToWire(DateTimeToQt(DueDate).toString(QStringLiteral("yyyy-MM-dd"))) + CR + Prep(PaymentForm) + CR
+        + CR + CR + "#1" + CR;
+    if (Alternative)
+        Cmd += ToWire(FBuyerName) + CR;
+    return Cmd;
+}
+
+void TmtThermalPrinter::BeginInvoice(const QString& Number, const QString& Nip, const QString& PaymentForm,
+    const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate)
+{
+    TmtFiscalPrinter::BeginInvoice(Number, Nip, PaymentForm, BuyerName, SaleDate, DueDate);
+    FLineCounter = 0;
+    // Some devices refuse the buyer name in its usual place; they take it
+    // at the end of the header.
+    for (bool Alternative = false;; Alternative = true) {
+        FCancelGuard = false;
+        try {
+            Send(InvoiceHeader(Number, PaymentForm, DueDate, Alternative));
+            break;
+        } catch (const std::exception&) {
+            if (Alternative)
+                throw;
+        }
+    }
+    FNip.clear();
+}
+
+QString TmtThermalPrinter::EndInvoice(const QString&)
+{
+    Send("1;0;$e" + QByteArray(1, CR) + AmountBytes(CashTotal()) + '/' + AmountBytes(ReceiptTotal()) + '/');
+    return ReadDocumentNumber();
+}

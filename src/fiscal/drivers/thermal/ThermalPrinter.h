@@ -1,0 +1,99 @@
+#pragma once
+
+#include "fiscal/FiscalPrinter.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Driver of the printers that speak the Thermal protocol: text commands in
+// an escape frame, each checked command followed by a status query that
+// turns the printer's error code into its Polish message. Documents are
+// built on the printer line by line; the closing command repeats the counts
+// and amounts of the receipt records.
+class TmtThermalPrinter : public TmtFiscalPrinter
+{
+public:
+    TmtThermalPrinter() = default;
+
+    QByteArray ControlSum(const QByteArray& Data) override;
+    QString GetVersion() override;
+    void SetPrinterDate(TDateTime Value) override;
+    TDateTime GetPrinterDate() override;
+    bool GetInTransaction() override;
+    // Sends Cmd with its check code, then asks for the error code; a device
+    // error cancels the open document (while the guard allows it) and is
+    // raised unless the error handler takes it.
+    QByteArray SendCommand(const QByteArray& Cmd, bool WaitAnswer) override;
+    QString ReadDocumentNumber() override;
+    void CashierLogin(int Checkout, const QString& Cashier) override;
+    void CashierLogout(int Checkout, const QString& Cashier) override;
+    void ShiftReport(const QString& Name, bool ResetCounters) override;
+    // Kept only: this protocol prints no footer code.
+    void SetFooterBarcode(const QString& Value) override;
+    void DailyReport() override;
+    std::unique_ptr<TFiscalDailyReport> ReadDailyReport() override;
+    void MonthlyReport(int Year, int Month) override;
+    void PeriodicReport(TDateTime DateFrom, TDateTime DateTo) override;
+    void NonFiscalForm(std::uint8_t Kind) override;
+    void OpenDrawer() override;
+    void DisplayText(const QStringList& Lines) override;
+    void CashIn(double Amount) override;
+    void CashOut(double Amount) override;
+    double GetCashState() override;
+    void SetHeader(const QStringList& Lines) override;
+    QString GetHeader() override;
+    void Discount(const QString& Name, double Value) override;
+    void Markup(const QString& Name, double Value) override;
+    void BeginReceipt(const QString& Nip, bool Pharmaceutical) override;
+    void CancelReceipt() override;
+    QString EndReceipt(const QString& Text) override;
+    void BeginInvoice(const QString& Number, const QString& Nip, const QString& PaymentForm,
+        const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate) override;
+    void CancelInvoice() override;
+    QString EndInvoice(const QString& Text) override;
+    void VoidItem(const QString& Name, const QString& Unit, double Quantity, double VatRate, double Price,
+        double Value, const QString& Description, const QString& Plu, double Charge) override;
+    void AddItem(const QString& Name, const QString& Unit, double Quantity, double VatRate, double Price,
+        double Value, const QString& Description, const QString& Plu, double Charge, bool Storno) override;
+    void AddItemByLetter(const QString& Name, const QString& Unit, double Quantity, QChar TaxLetter,
+        double Price, double Value, const QString& Description, const QString& Plu, double Charge,
+        bool Storno) override;
+    void ContainerReturn(const QString& Name, double Quantity, double Price) override;
+    void ContainerSale(const QString& Name, double Quantity, double Price) override;
+    void AddPayment(std::uint8_t Kind, const QString& Name, double Amount, double Rate) override;
+    // The base connection, then the printer's start-up commands and its
+    // tax rates.
+    bool Connect() override;
+    bool GetTaxRate(QChar Letter, Currency& Rate) override;
+
+    // One exchange without check code and without error check; the answer's
+    // payload, empty when none was wanted or no whole answer came.
+    QByteArray SendRaw(const QByteArray& Cmd, bool WaitAnswer);
+    // The printer's last error code: 0 without an answer, -1 when the
+    // answer holds no number.
+    int ReadErrorCode();
+    // Fills TaxRates with the seven rates of the letters A to G.
+    void ReadTaxRates();
+
+    // The code of the last answer SendRaw read (the text before its "#").
+    const QByteArray& LastAnswerCode() const { return FLastAnswerCode; }
+    // Number of the last sale line sent in the open document.
+    int LineCounter() const { return FLineCounter; }
+    const QString& FooterBarcode() const { return FFooterBarcode; }
+
+private:
+    void Send(const QByteArray& Cmd) { SendCommand(Cmd, false); }
+    QByteArray Prep(const QString& Text) { return ToWire(PrepareText(Text, true)); }
+    QByteArray QuantityBytes(double Value) const;
+    QByteArray SaleLineCommand(
+        const QString& Name, double Quantity, const QString& Letter, double Price, double Value, bool Storno);
+    QByteArray ClosingCommand(bool FirstTry, bool Wide);
+    void SendClosingLines(const QString& Text, bool FirstTry);
+    QByteArray InvoiceHeader(
+        const QString& Number, const QString& PaymentForm, TDateTime DueDate, bool Alternative);
+    std::unique_ptr<TFiscalDailyReport> DailyRecord(const QString& Answer);
+
+    QString FFooterBarcode;
+    int FLineCounter = 0;
+    QByteArray FLastAnswerCode;
+};
