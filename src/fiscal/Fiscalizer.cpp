@@ -13,7 +13,12 @@ constexpr int CloseDocumentAttempts = 90;
 
 TmtFiscalizer::TmtFiscalizer() : FDriverFactory(CreateFiscalPrinter) {}
 
-TmtFiscalizer::~TmtFiscalizer() = default;
+TmtFiscalizer::~TmtFiscalizer()
+{
+    // The driver may log while it closes its link: it must go while the
+    // callbacks it logs through still exist.
+    FPrinter.reset();
+}
 
 void TmtFiscalizer::Log(const QString& Text)
 {

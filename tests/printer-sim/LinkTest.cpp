@@ -55,7 +55,7 @@ TEST(PrinterSimLink, SilentDeviceNeitherAnswersNorActs)
     EXPECT_TRUE(r.Bytes.isEmpty());
     EXPECT_FALSE(r.Closed);
     EXPECT_EQ(sim.Control(QStringLiteral("silent off")), u"ok");
-    EXPECT_TRUE(link.Ask("100;0#s").startsWith("\x1bP1#X0;0;"));   // no receipt was begun
+    EXPECT_TRUE(link.Ask("100;0#s").startsWith("\x1bP1#X1;0;0;"));   // no receipt was begun
 }
 
 TEST(PrinterSimLink, AnswerInPiecesArrivesWhole)
@@ -101,7 +101,7 @@ TEST(PrinterSimLink, DroppedLinkClosesAndTheDeviceKeepsItsState)
         EXPECT_TRUE(link.Read().Closed);
     }
     TLinkClient again = TLinkClient::Tcp(sim.TcpPort);
-    EXPECT_TRUE(again.Ask("100;0#s").startsWith("\x1bP1#X0;1;"));   // the receipt is still open
+    EXPECT_TRUE(again.Ask("100;0#s").startsWith("\x1bP1#X1;0;1;"));   // the receipt is still open
 
     // After a given number of answers the link closes by itself.
     EXPECT_EQ(sim.Control(QStringLiteral("drop after 2")), u"ok");
@@ -121,7 +121,7 @@ TEST(PrinterSimLink, DroppedLinkClosesAndTheDeviceKeepsItsState)
     EXPECT_EQ(third.Read().Bytes, Version);
     EXPECT_TRUE(third.Read().Closed);
     TLinkClient fourth = TLinkClient::Tcp(sim.TcpPort);
-    EXPECT_TRUE(fourth.Ask("100;0#s").startsWith("\x1bP1#X0;0;"));
+    EXPECT_TRUE(fourth.Ask("100;0#s").startsWith("\x1bP1#X1;0;0;"));
 }
 
 TEST(PrinterSimLink, DroppedPseudoTerminalComesBackBehindItsLink)

@@ -48,7 +48,7 @@ protected:
         return Fields("23#s", ';', Device).value(0).toInt();
     }
 
-    bool InTransaction() { return Fields("100;0#s", ';').value(1) == "1"; }
+    bool InTransaction() { return Fields("100;0#s", ';').value(2) == "1"; }
 
     // Fields of the status answer after its first "/": rates A-G, receipt
     // counter, sales A-G, cash, unique number.
@@ -172,6 +172,16 @@ TEST_F(ThermalDeviceTest, ReceiptFlowPrintsTheDocumentAndKeepsTheTotals)
     EXPECT_TRUE(records[1].startsWith("\x1bP10#X" + year + ";")) << records[1].toStdString();
     EXPECT_TRUE(records[1].endsWith(";1;0;1;0/6.99/7.00/0.00/0.00/0.00/0.00/0.00/\x1b\\")) << records[1].toStdString();
     EXPECT_EQ(records[2], QByteArray("\x1bP25#X\x1b\\"));
+}
+
+TEST_F(ThermalDeviceTest, AcceptsAPaymentWithoutAName)
+{
+    for (QByteArray body : Receipt) {
+        if (body.startsWith("1;0$b"))
+            body = "1;0$b20.00/\r8D";
+        EXPECT_EQ(Run(body), 0) << body.toStdString();
+    }
+    EXPECT_TRUE(PaperHas("Reszta", "6.01"));
 }
 
 TEST_F(ThermalDeviceTest, RefusesWhatTheDeviceCannotDo)

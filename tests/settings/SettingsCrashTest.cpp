@@ -1,6 +1,6 @@
 #include "settings/UISettings.h"
 
-#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -33,6 +33,15 @@ int CheckGeneration(const QString& File)
     return generation;
 }
 
+// A whole line of the writer's output; empty when none comes.
+QByteArray ReadLine(QProcess& Process)
+{
+    while (!Process.canReadLine())
+        if (!Process.waitForReadyRead(30000))
+            return {};
+    return Process.readLine().trimmed();
+}
+
 } // namespace
 
 TEST(SettingsCrash, KilledWriterLeavesOldOrNewWholeFile)
@@ -45,34 +54,32 @@ TEST(SettingsCrash, KilledWriterLeavesOldOrNewWholeFile)
     const unsigned seed = std::random_device {}();
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayMs(0, 80);
 
     int last = 0;
-    int advanced = 0; // rounds in which the writer completed a write
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
         QProcess process;
         process.start(writer, { dir.path() });
-        ASSERT_TRUE(process.waitForReadyRead(10000)) << process.readAllStandardError().toStdString();
-        QThread::msleep(delayMs(random));
+        ASSERT_EQ(ReadLine(process), "ready") << process.readAllStandardError().toStdString();
+        // Wait for one whole write, then kill at a random point of the next
+        // two, whatever the speed of the machine.
+        QElapsedTimer cycle;
+        cycle.start();
+        const int written = ReadLine(process).toInt();
+        ASSERT_GT(written, last);
+        const qint64 cycleMs = std::max<qint64>(cycle.elapsed(), 1);
+        QThread::msleep(std::uniform_int_distribution<qint64>(0, 2 * cycleMs)(random));
         process.kill(); // SIGKILL
         ASSERT_TRUE(process.waitForFinished(10000));
-        ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << process.readAllStandardError().toStdString();
+        ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
 
-        if (!QFileInfo::exists(file) && last == 0)
-            continue; // killed before its first write ended
-        int generation = 0;
         try {
-            generation = CheckGeneration(file);
+            last = CheckGeneration(file);
         } catch (const std::exception& e) {
             FAIL() << e.what();
         }
-        EXPECT_GE(generation, last);
-        advanced += generation > last;
-        last = generation;
+        EXPECT_GE(last, written); // a finished write is never lost
         if (::testing::Test::HasFailure())
             return;
     }
-    // The kills fell while the writer was at work, not only before it began.
-    EXPECT_GE(advanced, 10);
 }

@@ -5,7 +5,8 @@
 //   "generation": G,
 //   "items": { "k0": "G-0-<filler>", ... } with 2000 + (G % 7) * 300 members,
 //   "end": G (last, so a cut-off file misses it).
-// Prints "ready" once the file has been read and writing starts.
+// Prints "ready" once the file has been read, then the generation number
+// after each completed write.
 
 #include "settings/UISettings.h"
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
             text += QStringLiteral("},\"end\":%1}").arg(generation);
             settings.LoadFromJSON(text);
             settings.Flush();
+            std::printf("%d\n", generation);
+            std::fflush(stdout);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "settings-writer: %s\n", e.what());

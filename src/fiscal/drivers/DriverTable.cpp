@@ -1,6 +1,8 @@
 #include "fiscal/drivers/DriverTable.h"
 
+#include "fiscal/drivers/elzab/ElzabPrinter.h"
 #include "fiscal/drivers/emar/EmarPrinter.h"
+#include "fiscal/drivers/farex/FarexPrinter.h"
 #include "fiscal/drivers/novitus/NovitusXMLPrinter.h"
 #include "fiscal/drivers/posnet/PosnetPrinter.h"
 #include "fiscal/drivers/thermal/ThermalPrinter.h"
@@ -22,7 +24,9 @@ const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
         {fpThermal, Make<TmtThermalPrinter>},
         {fpPosnet, Make<TmtPosnetPrinter>},
         {fpNovitusXML, Make<TmtNovitusXMLPrinter>},
+        {fpElzab, Make<TmtElzabPrinter>},
         {fpEmar, Make<TmtEmarPrinter>},
+        {fpFarex, Make<TmtFarexPrinter>},
     };
     return Table;
 }

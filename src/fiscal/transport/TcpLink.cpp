@@ -22,9 +22,8 @@ void TmtTcpLink::Open()
         FSocket.abort();
         throw Exception(Message);
     }
-    // A driver often writes a command and at once the query that asks how
-    // it went; held back for the first one's acknowledgement (Nagle), the
-    // query would wait out the peer's delayed ACK, tens of ms per command.
+    // Commands are a few bytes each and every one waits for its answer:
+    // without this the kernel holds each one back for the previous ACK.
     FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FNetConnected = true;
     FLog(u"Netwok connected"_qs);

@@ -51,6 +51,20 @@ void TDayRecord::Cancel(const TSaleDocument &Sale, bool Invoice, const QDateTime
     (Invoice ? CancelledInvoiceValue : CancelledReceiptValue) += Sale.Total();
 }
 
+void TDayRecord::Add(const TDayRecord &Other)
+{
+    Receipts += Other.Receipts;
+    Invoices += Other.Invoices;
+    CancelledReceipts += Other.CancelledReceipts;
+    CancelledReceiptValue += Other.CancelledReceiptValue;
+    CancelledInvoices += Other.CancelledInvoices;
+    CancelledInvoiceValue += Other.CancelledInvoiceValue;
+    for (int i = 0; i < TTaxTable::Letters; ++i) {
+        ReceiptSales[i] += Other.ReceiptSales[i];
+        InvoiceSales[i] += Other.InvoiceSales[i];
+    }
+}
+
 void PrintLetterTotals(TPaperDocument &Doc, const TDayRecord &Day, const TTaxTable &Tax)
 {
     std::int64_t all = 0;

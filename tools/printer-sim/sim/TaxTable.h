@@ -47,6 +47,8 @@ struct TDayRecord {
     // Adds a closed document's sales per letter.
     void Add(const TSaleDocument &Sale, bool Invoice, const QDateTime &When);
     void Cancel(const TSaleDocument &Sale, bool Invoice, const QDateTime &When);
+    // Adds another record's counts and sales (a periodic report's sum).
+    void Add(const TDayRecord &Other);
     std::int64_t Sales(int Letter) const { return ReceiptSales[Letter] + InvoiceSales[Letter]; }
 };
 

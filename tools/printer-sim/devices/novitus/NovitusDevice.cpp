@@ -216,7 +216,7 @@ int TNovitusDevice::Run(const pugi::xml_node &Cmd, QByteArray &Answer)
         if (action == u"close")
             return Close(Cmd, kind);
         if (action == u"cancel")
-            return Cancel(kind);
+            return Cancel();
         return ErrParam;
     }
     if (name == "item")
@@ -308,8 +308,10 @@ int TNovitusDevice::TaxRates(QByteArray &Answer) const
 {
     Answer = "<taxrates action=\"get\">";
     for (int i = 0; i < TTaxTable::Letters; ++i) {
-        if (FTax.InUse(i))
-            Answer += "<taxrate" + A("name", QString(TTaxTable::Letter(i))) + ">" + RateText(i).toLatin1() + "</taxrate>";
+        if (!FTax.InUse(i))
+            continue;
+        const QString rate = FTax.Rates[i] == TTaxTable::Exempt ? QStringLiteral("free") : RateText(i);
+        Answer += "<taxrate" + A("name", QString(TTaxTable::Letter(i))) + ">" + rate.toLatin1() + "</taxrate>";
     }
     Answer += "</taxrates>";
     return 0;
@@ -501,14 +503,14 @@ int TNovitusDevice::Close(const pugi::xml_node &Cmd, TDoc Kind)
     return 0;
 }
 
-int TNovitusDevice::Cancel(TDoc Kind)
+int TNovitusDevice::Cancel()
 {
+    // Either cancellation ends whatever document is open, so a driver that
+    // lost track of the kind (a dropped link) can always start afresh.
     if (FDoc == TDoc::None)
         return 0;
-    if (FDoc != Kind)
-        return ErrWrongMode;
     const QDateTime now = Now();
-    FDay.Cancel(FSale, Kind == TDoc::Invoice, now);
+    FDay.Cancel(FSale, FDoc == TDoc::Invoice, now);
     if (!FSale.Lines.isEmpty() || !FSale.Deposits.isEmpty()) {
         FSale.Cancelled = true;
         FSale.Cashier = FCashier;
@@ -539,14 +541,7 @@ int TNovitusDevice::Report(const pugi::xml_node &Cmd)
             if (m.Type != u"report" || r.When.date() < *from || r.When.date() > *to)
                 continue;
             ++reports;
-            sum.Receipts += r.Receipts;
-            sum.Invoices += r.Invoices;
-            sum.CancelledReceipts += r.CancelledReceipts;
-            sum.CancelledReceiptValue += r.CancelledReceiptValue;
-            for (int i = 0; i < TTaxTable::Letters; ++i) {
-                sum.ReceiptSales[i] += r.ReceiptSales[i];
-                sum.InvoiceSales[i] += r.InvoiceSales[i];
-            }
+            sum.Add(r);
         }
         TPaperDocument doc = NewPrintout(Now());
         doc.Center(QStringLiteral("RAPORT FISKALNY OKRESOWY"));

@@ -52,7 +52,7 @@ private:
     int TaxRates(QByteArray &Answer) const;
     int Begin(const pugi::xml_node &Cmd, TDoc Kind);
     int Close(const pugi::xml_node &Cmd, TDoc Kind);
-    int Cancel(TDoc Kind);
+    int Cancel();
     int Item(const pugi::xml_node &Cmd);
     int Container(const pugi::xml_node &Cmd);
     int Payment(const pugi::xml_node &Cmd);

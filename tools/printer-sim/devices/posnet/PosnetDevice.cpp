@@ -41,7 +41,6 @@ enum : int {
     ErrPayments = 2054,
     ErrEmptyText = 2056,
     ErrState = 2060,
-    ErrParameter = 2063,
     ErrNipLength = 2096,
     ErrNoRecord = 384,
     ErrInvoiceNumber = 2533,
@@ -49,6 +48,7 @@ enum : int {
     ErrPaymentType = 2705,
     ErrPacksIssued = 2806,
     ErrPacksReturned = 2807,
+    ErrPaymentSum = 2808,
     ErrPackVoid = 2853,
 };
 
@@ -545,15 +545,24 @@ int TPosnetDevice::End(const TCommand &Cmd)
         if (p.Code == 0)
             cash += p.Amount.Value;
     }
+    // Without payment commands "fp" is the cash handed over; nothing or 0
+    // means exactly what is due. With them it must be their sum.
+    const auto fp = Grosze(Cmd.Field("fp"));
+    if (Cmd.Field("fp") && !fp)
+        return ErrConversion;
+    QList<TSaleAmount> payments;
     if (FPayments.isEmpty()) {
-        paid = cash = std::max<std::int64_t>(due, 0);
-        FSale.Payments << TSaleAmount {PaymentName(0), paid};
+        paid = cash = fp && *fp > 0 ? *fp : std::max<std::int64_t>(due, 0);
+        payments << TSaleAmount {PaymentName(0), paid};
     } else {
+        if (fp && *fp != paid)
+            return ErrPaymentSum;
         for (const TPayment &p : FPayments)
-            FSale.Payments << p.Amount;
+            payments << p.Amount;
     }
     if (paid < due)
         return ErrPayments;
+    FSale.Payments = payments;
     FSale.Change = paid - due;
     FSale.Cashier = FCashier;
     FSale.Checkout = FCheckout;
@@ -719,14 +728,7 @@ int TPosnetDevice::PeriodReport(const QDate &From, const QDate &To, const QStrin
         if (r.When.date() < From || r.When.date() > To)
             continue;
         ++reports;
-        sum.Receipts += r.Receipts;
-        sum.Invoices += r.Invoices;
-        sum.CancelledReceipts += r.CancelledReceipts;
-        sum.CancelledReceiptValue += r.CancelledReceiptValue;
-        for (int i = 0; i < TTaxTable::Letters; ++i) {
-            sum.ReceiptSales[i] += r.ReceiptSales[i];
-            sum.InvoiceSales[i] += r.InvoiceSales[i];
-        }
+        sum.Add(r);
     }
     TPaperDocument doc = NewPrintout(Now());
     doc.Center(Title);
@@ -906,9 +908,9 @@ QString TPosnetDevice::Status() const
 {
     static const char *docs[] = {"none", "receipt", "invoice", "containers", "form"};
     return QStringLiteral("protocol=%1 document=%2 lines=%3 receipt=%4 invoice=%5 cash=%6 error=%7 reports=%8 "
-                          "printed=%9")
+                          "printed=%9 discount_type=%10")
         .arg(Protocol(), QLatin1String(docs[int(FDoc)]))
         .arg(FSale.Lines.size()).arg(FReceiptNumber).arg(FInvoiceNumber)
         .arg(FormatAmount(FCash)).arg(FLastError).arg(FMemory.size())
-        .arg(FPaper.Printed());
+        .arg(FPaper.Printed()).arg(FDiscountType);
 }

@@ -217,7 +217,9 @@ QByteArray TThermalDevice::Query(const TCommand &Cmd)
         return Answer("1", DocumentAnswer());
     if (what == "100") {
         const bool open = FDoc == TDoc::Receipt || FDoc == TDoc::Invoice;
-        return Answer("1", QStringLiteral("0;%1;%2;%3#").arg(open ? 1 : 0).arg(FLineCounter).arg(int(FDoc)));
+        // Readers skip the first character and the delimiter after it, and
+        // take the flag as the second field of the rest.
+        return Answer("1", QStringLiteral("1;0;%1;%2;%3#").arg(open ? 1 : 0).arg(FLineCounter).arg(int(FDoc)));
     }
     if (what == "26") {
         // Selects the fiscal memory record that "27#s" returns.
@@ -422,9 +424,11 @@ int TThermalDevice::Payment(const TCommand &Cmd)
     const auto amount = ParseAmount(parts[0].left(slash));
     if (!amount || *amount <= 0)
         return ErrPaid;
+    // A payment without a name prints under its kind's own name, as the
+    // shell sends cash with no name at all.
     QString name = Text(parts[0].mid(slash + 1)).trimmed();
     if (name.isEmpty())
-        return ErrName;
+        name = kind == 0 ? QStringLiteral("Gotówka") : QStringLiteral("Płatność");
     FPayments << TPaymentRecord {kind, {name, *amount}};
     return 0;
 }
