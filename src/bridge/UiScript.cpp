@@ -163,6 +163,14 @@ QString JsArray(const QStringList& Items)
 }
 }
 
+bool IsForwardedUiFunction(const QString& Name)
+{
+    for (const TMember& M : Members)
+        if (M.Kind != kLocal && Name.compare(QLatin1String(M.Name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString BuildUiScript(const QString& WebChannelJs, const TUiPageValues& Values)
 {
     QString S = u"var ui;if (!ui)  ui = {};(function() {\n"_qs;

@@ -18,6 +18,10 @@ struct TUiPageValues {
 // Name of the object the window registers on the page's web channel.
 inline constexpr const char* UiBridgeObjectName = "kalvetorBridge";
 
+// Whether `ui` forwards calls of that function to the window (letter case
+// ignored); queries answered in the page and unknown names are not.
+bool IsForwardedUiFunction(const QString& Name);
+
 // The script injected into every frame at document creation: the web
 // channel client, then the `ui` object. Pages whose host is not a supported
 // domain get a `ui` whose calls do nothing and whose queries answer empty
