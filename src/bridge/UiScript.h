@@ -4,8 +4,8 @@
 #include <QStringList>
 
 // What the page's `ui` answers without asking the window: values fixed for
-// the life of the process (the domains change through "supportedDomains",
-// after which the script is built again).
+// the life of the process (the domains and the settings copy change, after
+// which the script is built again).
 struct TUiPageValues {
     QString Version;            // "1.207_DESKTOP"
     QString HardwareKey;
@@ -13,6 +13,10 @@ struct TUiPageValues {
     QString FiscalProtocolsJson;
     QString ComPortsJson;
     QStringList SupportedDomains;
+    // The settings a new document's `ui.getConfig` starts from (a JSON
+    // object): the tree last pushed to the pages with the pages' setConfig
+    // calls since, as one copy kept for the whole process would hold.
+    QString SettingsJson;
 };
 
 // Name of the object the window registers on the page's web channel.

@@ -174,6 +174,7 @@ void TFormBase::HandleCommand(const TAsyncMessageData& Data)
         if (Data.HasArg(0)) {
             try {
                 UI->Settings().SetValue(Data.ArgText(0), Data.ArgText(1));
+                UI->PageSettingChanged(Data.ArgText(0), Data.ArgText(1));
             } catch (const Exception& E) {
                 ConsoleLog(E.Message());
             }
@@ -275,6 +276,7 @@ void TFormBase::SendSettingsToPage()
     // The settings are the workstation's: only the service's pages get them.
     if (FPage && UI->IsSupportedUrl(FPage->url())) {
         QString J = UI->Settings().AsJSON();
+        UI->PageSettingsPushed(J);
         J.replace(u"\r\n"_qs, QString()).remove(u'\t').replace(u'\\', u"&bsol;"_qs);
         RunScript(u"var settings = "_qs + JsStringLiteral(J.trimmed()) + u";ui.loadSettings(settings); "_qs);
     }
