@@ -2,11 +2,14 @@
 #include "settings/UISettings.h"
 #include "shell/FormBase.h"
 #include "shell/MainForm.h"
+#include "shell/MessageBoxes.h"
 #include "shell/SpeedButtonRotated.h"
 #include "shell/WindowBounds.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,6 +109,23 @@ TEST(MainStartPage, OnlyAnAddressOfTheServiceIsOpenedAgain)
         const QString Saved = QString::fromUtf8(Case.Saved);
         EXPECT_EQ(TMainForm::NormalizeLocation(Saved, u"kalvetor."_qs, Login), Case.Kept ? Saved : Login) << Case.Saved;
     }
+}
+
+TEST(MessageBoxes, QuestionsAreTitledPytanieWithPolishButtons)
+{
+    App();
+    const auto Ask = TMessageBoxes::MakeAskBox(nullptr, u"Czy chcesz się wylogować?"_qs);
+    EXPECT_EQ(Ask->windowTitle(), u"Pytanie"_qs);
+    EXPECT_EQ(Ask->text(), u"Czy chcesz się wylogować?"_qs);
+    EXPECT_EQ(Ask->icon(), QMessageBox::Question);
+    ASSERT_EQ(Ask->buttons().size(), 2);
+    EXPECT_EQ(Ask->button(QMessageBox::Yes)->text(), u"Tak"_qs);
+    EXPECT_EQ(Ask->button(QMessageBox::No)->text(), u"Nie"_qs);
+
+    const auto Inform = TMessageBoxes::MakeInformBox(nullptr, QString(), u"Nie można uruchomić pomocy technicznej"_qs);
+    EXPECT_EQ(Inform->windowTitle(), QString());
+    EXPECT_EQ(Inform->icon(), QMessageBox::Information);
+    EXPECT_EQ(Inform->standardButtons(), QMessageBox::Ok);
 }
 
 TEST(MainCaption, ShowsThePartAfterTheFirstDash)
