@@ -241,25 +241,23 @@ void TFormBase::ToggleDevTools()
 void TFormBase::FullscreenThroughPage()
 {
     // A click gives the page the user activation its fullscreen request needs.
-    if (FView && FView->focusProxy()) {
-        QWidget* Target = FView->focusProxy();
-        const QPointF At(0, 0);
+    QPointer<QWidget> Target = FView ? FView->focusProxy() : nullptr;
+    const QPointF At(0, 0);
+    if (Target) {
         QMouseEvent Press(QEvent::MouseButtonPress, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(Target, &Press);
-        QTimer::singleShot(50, this, [this] {
-            if (!FView || !FView->focusProxy())
-                return;
-            QWidget* Target = FView->focusProxy();
-            const QPointF At(0, 0);
+    }
+    QTimer::singleShot(Target ? 50 : 0, this, [this, Target, At] {
+        if (Target) {
             QMouseEvent Release(QEvent::MouseButtonRelease, At, Target->mapToGlobal(At), Qt::LeftButton,
                                 Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(Target, &Release);
-            const bool Force = UI->Settings().GetValue(u"/ui/forceFullscreen"_qs, false);
-            if (!Force || !isFullScreen())
-                RunScript(u"uiToggleFullScreen();"_qs);
-        });
-    }
+        }
+        const bool Force = UI->Settings().GetValue(u"/ui/forceFullscreen"_qs, false);
+        if (!Force || !isFullScreen())
+            RunScript(u"uiToggleFullScreen();"_qs);
+    });
 }
 
 void TFormBase::ToggleFullscreen()
