@@ -61,16 +61,33 @@ test('the page sees the 28 ui functions in order with the shell\'s own answers',
   assert.ok(Array.isArray(answers.ports));
   // The caption shows the part of the title after its first dash.
   const v = expectedVersion().replace('_DESKTOP', '');
-  await shell.waitForLine(new RegExp(`caption: Kalvetor UI V${v.replace('.', '\\.')}: Sprzedaż$`));
+  const prefix = `Kalvetor UI V${v.replace('.', '\\.')}: `;
+  // Until the first title the caption is the prefix alone.
+  await shell.waitForLine(new RegExp(`caption: ${prefix}$`));
+  await shell.waitForLine(new RegExp(`caption: ${prefix}Sprzedaż$`));
   assert.equal(answers.device, os.hostname().slice(0, 127));
   assert.equal(typeof answers.key, 'string');
   assert.equal(answers.missing, '', 'a default that is not text reads as empty text');
   assert.equal(answers.forwarded, 'undefined');
 });
 
-test('setConfig is answered at once by getConfig in the same page', async () => {
+test('getConfig reads settings values as text', async () => {
+  const values = await page.evaluate(() => {
+    ui.loadSettings('{"a": {"f": 1.5, "b": true, "i": 7, "o": {}}, "w": "C:&bsol;&bsol;x"}');
+    return ['/a/f', '/a/b', '/a/i', '/a/o', '/w'].map((p) => ui.getConfig(p, 'brak'));
+  });
+  assert.deepEqual(values, ['1.5', 'True', '7', 'brak', 'C:\\x']);
+});
+
+test('setConfig is answered at once by getConfig, and later documents start from it', async () => {
+  const mark = shell.lines.length;
   const value = await page.evaluate(() => { ui.setConfig('/ui/autorun', 'true'); return ui.getConfig('/ui/autorun'); });
   assert.equal(value, 'true');
+  await shell.waitForLine(/call: setConfig/, 15000, mark);
+  await until(async () => {
+    await page.reload();
+    return (await page.evaluate(() => ui.getConfig('/ui/autorun'))) === 'true';
+  }, 'the value in a new document');
   // That the forwarded call reached the shell shows in the file (next test).
 });
 
@@ -80,6 +97,8 @@ test('saveSettings writes settings.json and pushes the settings back into the pa
     '/fiscal/protocol': "Posnet 'nowy'",
     '/ui/opis': 'Zażółć "gęślą" </script> \u2028 jaźń',
   };
+  // Only the first page after the login page is remembered, not a later one.
+  await page.goto(`${base}/app.html?later`);
   await page.evaluate((v) => ui.saveSettings(JSON.stringify(v)), values);
   const pushed = await until(() => page.evaluate(() => ui.getConfig('/fiscal/port') !== '' && {
     port: ui.getConfig('/fiscal/port'), protocol: ui.getConfig('/fiscal/protocol'), opis: ui.getConfig('/ui/opis'),
@@ -99,6 +118,14 @@ test('saveSettings writes settings.json and pushes the settings back into the pa
   // starts this very program.
   const entry = fs.readFileSync(path.join(shell.dataDir, 'config/autostart/KalvetorUI.desktop'), 'utf8');
   assert.match(entry, new RegExp(`^Exec=.*${path.basename(shellBin)}`, 'm'));
+
+  // A new document starts with the pushed settings.
+  await page.reload();
+  assert.equal(await page.evaluate(() => ui.getConfig('/fiscal/port')), values['/fiscal/port']);
+
+  await page.evaluate(() => ui.saveSettings(JSON.stringify({ '/ui/autorun': false })));
+  await until(() => !fs.existsSync(path.join(shell.dataDir, 'config/autostart/KalvetorUI.desktop')),
+    'the autostart entry removed');
 });
 
 test('saveSettings with text that is not a JSON object changes nothing and tells the page', async () => {
