@@ -171,6 +171,9 @@ test('window.open gets its own window of the size asked, at least 1280 x 900, wi
   let popup = await openPopup('/popup.html', 'width=800,height=600');
   let seen = await popup.evaluate(() => ({ w: window.innerWidth, h: window.innerHeight }));
   assert.deepEqual(seen, { w: 1280, h: 900 });
+  // Placed by no page coordinates: centred across the window that opened it.
+  const middle = (p) => p.evaluate(() => window.screenX + window.innerWidth / 2);
+  assert.ok(Math.abs((await middle(popup)) - (await middle(page))) <= 2);
   await popup.close();
   popup = await openPopup('/popup.html', 'width=1500,height=1000');
   seen = await until(() => popup.evaluate(() => window.innerWidth > 1280
