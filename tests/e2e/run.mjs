@@ -298,3 +298,46 @@ test('closing the shell writes the settings with the window bounds and the login
   assert.equal(file.ui.location, shell.loginUrl);
   for (const k of ['left', 'top', 'width', 'height', 'windowState']) assert.equal(typeof file.form[k], 'number', k);
 });
+
+// A shell of its own, started with the given settings; fn gets it and its
+// first page.
+async function withShell(settings, fn) {
+  const own = new Shell();
+  let cdp;
+  try {
+    cdp = await chromium.connectOverCDP(await own.start({ servicePort: web.port, settings }), { noDefaults: true, timeout: 30000 });
+    const first = await until(() => cdp.contexts()[0].pages().find((p) => p.url().startsWith(base)), 'the first page');
+    await first.waitForLoadState('load');
+    await fn(own, first);
+  } finally {
+    await cdp?.close().catch(() => {});
+    await own.stop();
+    own.cleanup();
+  }
+}
+
+test('a restart opens the saved rectangle on the desktop as a normal window, and no foreign start page', async () => {
+  const settings = {
+    ui: { location: `http://localhost:${web.port}/app.html` },
+    form: { windowState: 1, left: 2500, top: 100, width: 900, height: 700 },
+  };
+  await withShell(settings, async (own, first) => {
+    assert.equal(first.url(), own.loginUrl);
+    // 1920 x 1080 desktop: pulled back to its right edge, the size kept.
+    const seen = await first.evaluate(() => ({ x: screenX, w: innerWidth }));
+    assert.deepEqual(seen, { x: 1920 - 900, w: 900 });
+    assert.ok(!own.lines.some((l) => /fullscreen: on/.test(l)));
+  });
+});
+
+test('with forceFullscreen the window starts in fullscreen and the page cannot leave it', async () => {
+  await withShell({ ui: { forceFullscreen: true } }, async (own, first) => {
+    await own.waitForLine(/fullscreen: on/);
+    await first.evaluate(() => ui.fullScreen());
+    await own.waitForLine(/call: fullScreen/);
+    await first.evaluate(() => ui.setViewState('{}'));
+    // Commands run in order: once the later one ran, the first was refused.
+    await own.waitForLine(/viewstate:/);
+    assert.ok(!own.lines.some((l) => /fullscreen: off/.test(l)));
+  });
+});

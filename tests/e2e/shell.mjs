@@ -65,8 +65,10 @@ async function startXvfb() {
 export class Shell {
   constructor() { this.lines = []; this.waiters = []; }
 
-  async start({ servicePort, args = [] }) {
+  // settings: the content of settings.json the shell finds at its start.
+  async start({ servicePort, args = [], settings }) {
     this.dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvetor-e2e-'));
+    if (settings) fs.writeFileSync(path.join(this.dataDir, 'settings.json'), JSON.stringify(settings));
     this.debugPort = await freePort();
     // XDG folders inside the run's own folder: the autostart entry lands there.
     const env = {
