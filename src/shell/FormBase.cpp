@@ -227,6 +227,7 @@ void TFormBase::ToggleDevTools()
         FPage->setDevToolsPage(nullptr);
         FDevTools->deleteLater();
         FDevTools = nullptr;
+        Trace(u"devtools"_qs, u"hidden"_qs);
         return;
     }
     FDevTools = new QWebEngineView(FSplitter);
@@ -236,6 +237,7 @@ void TFormBase::ToggleDevTools()
     FSplitter->addWidget(FDevTools);
     const int Tools = width() / 4;
     FSplitter->setSizes({width() - Tools, Tools});
+    Trace(u"devtools"_qs, QStringLiteral("%1 of %2").arg(Tools).arg(width()));
 }
 
 void TFormBase::FullscreenThroughPage()

@@ -282,6 +282,29 @@ test('fullscreen from the page toggles the window and the close button follows t
   await shell.waitForLine(/viewstate: menu=shown close=hidden/, 15000, back);
 });
 
+test('keys in the main window: F12 developer tools, F11 fullscreen through the page, Escape, F5', async () => {
+  await page.reload();
+  const mark = shell.lines.length;
+  await shell.keys('F12');
+  const shown = await shell.waitForLine(/devtools: \d+ of \d+/, 15000, mark);
+  const [, tools, width] = /devtools: (\d+) of (\d+)/.exec(shown).map(Number);
+  assert.equal(tools, Math.floor(width / 4), 'a quarter of the window');
+  await shell.keys('F12');
+  await shell.waitForLine(/devtools: hidden/, 15000, mark);
+
+  await shell.keys('F11');
+  await until(() => page.evaluate(() => window.toggles === 1), 'uiToggleFullScreen in the page');
+  // Escape takes the shell's menu out of the page.
+  assert.equal(await page.evaluate(() => !!document.getElementById('uiMenu')), true);
+  await shell.keys('Escape');
+  await until(() => page.evaluate(() => !document.getElementById('uiMenu')), 'the menu removed');
+
+  await page.evaluate(() => { window.marker = 1; });
+  await shell.keys('F5');
+  await until(() => page.evaluate(() => document.readyState === 'complete' && window.marker === undefined).catch(() => false),
+    'the reload');
+});
+
 test('sign-out asks, runs onLogOut and loads the login address', async () => {
   const mark = shell.lines.length;
   await page.evaluate(() => ui.signOut());

@@ -81,6 +81,7 @@ export class Shell {
       env.DISPLAY = x.display;
       env.QT_QPA_PLATFORM = 'xcb';
     }
+    this.display = env.DISPLAY;
     this.loginUrl = `http://127.0.0.1:${servicePort}/login`;
     this.proc = spawn(shellBin, [
       '--data-dir', this.dataDir, '--domain', '127.0.0.1', '--service-url', this.loginUrl,
@@ -115,6 +116,17 @@ export class Shell {
         reject(new Error(`no shell line matching ${re} within ${timeout} ms`));
       }, timeout);
       this.waiters.push(w);
+    });
+  }
+
+  // Real key presses into the main window (X key names: F5, Escape...).
+  keys(...names) {
+    return new Promise((resolve, reject) => {
+      const p = spawn('python3', [path.join(here, 'xkeys.py'), 'Kalvetor UI V', ...names],
+        { env: { ...process.env, DISPLAY: this.display }, stdio: ['ignore', 'ignore', 'pipe'] });
+      let err = '';
+      p.stderr.on('data', (d) => { err += d; });
+      p.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`xkeys: ${err.trim()}`))));
     });
   }
 
