@@ -50,6 +50,7 @@ void TFormBase::CreateBrowser()
         this);
     FBridge->Install();
 
+    connect(FPage, &QWebEnginePage::loadStarted, this, [] { UI->RefreshComPorts(); });
     connect(FPage, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest Request) {
         Request.accept();
         PageFullScreenRequested();

@@ -2,6 +2,8 @@
 
 #include "bridge/SupportedDomains.h"
 #include "core/Exception.h"
+#include "core/IStringList.h"
+#include "fiscal/Fiscalizer.h"
 #include "core/TextUtils.h"
 #include "settings/SettingsRepair.h"
 #include "settings/UISettings.h"
@@ -140,6 +142,15 @@ void TUI::PageSettingChanged(const QString& Path, const QString& Value)
     } catch (const Exception&) {
         return;
     }
+    InstallUiScript();
+}
+
+void TUI::RefreshComPorts()
+{
+    const QString Ports = TmtFiscalizer::GetComPorts()->ToJSON();
+    if (Ports == FPageValues.ComPortsJson)
+        return;
+    FPageValues.ComPortsJson = Ports;
     InstallUiScript();
 }
 

@@ -34,6 +34,9 @@ public:
     // tree just pushed to a page, then each setConfig of a page on top.
     void PageSettingsPushed(const QString& Json);
     void PageSettingChanged(const QString& Path, const QString& Value);
+    // Serial ports come and go (USB adapters): called as a page starts
+    // loading, so its `ui.getComPorts` lists the ports of that moment.
+    void RefreshComPorts();
 
     // Folder of settings.json and settings.json.backup.
     QString SettingsFolder() const { return FOptions.DataDir; }
