@@ -292,8 +292,13 @@ test('keys in the main window: F12 developer tools, F11 fullscreen through the p
   await shell.keys('F12');
   await shell.waitForLine(/devtools: hidden/, 15000, mark);
 
+  // F11: the page switches, and with it the window.
   await shell.keys('F11');
   await until(() => page.evaluate(() => window.toggles === 1), 'uiToggleFullScreen in the page');
+  await shell.waitForLine(/fullscreen: on/, 15000, mark);
+  assert.equal(await page.evaluate(() => window.fullscreenError), null);
+  await shell.keys('F11');
+  await shell.waitForLine(/fullscreen: off/, 15000, mark);
   // Escape takes the shell's menu out of the page.
   assert.equal(await page.evaluate(() => !!document.getElementById('uiMenu')), true);
   await shell.keys('Escape');
