@@ -1,7 +1,10 @@
 #include "shell/MainForm.h"
 
 #include "bridge/SupportedDomains.h"
+#include "capture/ComboOcrButton.h"
+#include "capture/ComboOcrResult.h"
 #include "core/Exception.h"
+#include "core/ProgramFolder.h"
 #include "settings/Autorun.h"
 #include "settings/LegacySettings.h"
 #include "settings/RemoteHelp.h"
@@ -81,7 +84,42 @@ TMainForm::TMainForm()
 
     FFiscalizer.SetOnLog([this](const QString& Text) { ConsoleLog(Text); });
     FFiscalFlows = std::make_unique<TFiscalFlows>(FFiscalizer, UI->Settings(), FFiscalPage);
+    CreateOcr();
     FFirstLoad = true;
+}
+
+void TMainForm::CreateOcr()
+{
+    TOcrButtonState Button = TOcrButtonState::Hidden;
+    try {
+        FOcr = std::make_unique<TComboOcrWrapper>();
+        // The wrapper raises these on this thread, whatever thread the
+        // reader's library reports on.
+        connect(FOcr.get(), &TComboOcrWrapper::OnStatus, this, &TMainForm::ConsoleLog);
+        connect(FOcr.get(), &TComboOcrWrapper::OnLog, this, &TMainForm::ConsoleLog);
+        connect(FOcr.get(), &TComboOcrWrapper::OnDone, this,
+                [this](int, bool, const QStringList& Items) { OcrDone(Items); });
+        FOcr->Load(ProgramFolder());
+        FOcr->CreateDevice();
+        Button = InitOcr(*FOcr);
+    } catch (const Exception& E) {
+        // The wrapper has logged why; the shell carries on without a reader.
+        Trace(u"ocr"_qs, E.Message(), true);
+        FOcr.reset();
+    }
+    FBtnOcr->setVisible(Button != TOcrButtonState::Hidden);
+    FBtnOcr->setEnabled(Button == TOcrButtonState::Ready);
+    if (Button == TOcrButtonState::Ready)
+        FBtnOcr->setStyleSheet(u"QToolButton { color: rgb(0, 128, 0); }"_qs);
+    Trace(u"ocr"_qs, Button == TOcrButtonState::Ready ? u"ready"_qs
+                     : Button == TOcrButtonState::Disabled ? u"no device"_qs : u"none"_qs);
+}
+
+void TMainForm::OcrDone(const QStringList& Items)
+{
+    const QString Json = ComboOcrJson(Items);
+    ConsoleLog(Json);
+    RunScript(OnComboOcrScript(Json));
 }
 
 void TMainForm::CreateTopBar()
@@ -325,6 +363,9 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
             Inform(RemoteHelpFailedMessage());
         break;
     case cmdScanComboOcr:
+        if (FOcr && FOcr->Created())
+            FOcr->Read();
+        break;
     case cmdToogleMenu:
     case cmdSettings:
     case cmdUpdate:
