@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// What the page's `ui` answers without asking the window: values fixed for
-// the life of the process (the domains and the settings copy change, after
-// which the script is built again).
+// What the page's `ui` answers without asking the window. The domains, the
+// port list and the settings copy change during the run; the script is then
+// built again for the documents created after.
 struct TUiPageValues {
     QString Version;            // "1.207_DESKTOP"
     QString HardwareKey;
