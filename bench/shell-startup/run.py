@@ -4,8 +4,9 @@
 Serves one page on loopback. The page reports readiness with a request to
 /ready once it has loaded; for the shell it waits for `window.ui` as well.
 The two programs are started alternately; for each run the time from process
-start to that request is taken, then, after the page has settled, the PSS of
-the process and all its descendants. Each process is stopped by its PID.
+start to that request is taken, with the CPU time the process tree had used by
+then, and, after the page has settled, the PSS of the process and all its
+descendants. Each process is stopped by its PID.
 """
 import argparse
 import http.server
@@ -132,6 +133,16 @@ def process_tree(root):
     return {pid: start_time(pid) for pid in tree}
 
 
+def cpu_seconds(pid):
+    """User and system time the process has used so far."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, ValueError, IndexError):
+        return 0.0
+
+
 def pss_kib(pid):
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
@@ -177,6 +188,9 @@ def run_once(kind, command, env, server, run_id, settle, timeout, log_path):
         if signal_ is None:
             raise RuntimeError(f"{kind}: page not ready within {timeout} s (log: {log_path})")
         ready, (origin, page) = signal_
+        # CPU time is less at the mercy of other load on the machine than wall time.
+        tree = process_tree(proc.pid)
+        cpu = sum(cpu_seconds(pid) for pid in tree)
         time.sleep(settle)
         if proc.poll() is not None:
             raise RuntimeError(f"{kind}: exited with {proc.returncode} (log: {log_path})")
@@ -184,7 +198,7 @@ def run_once(kind, command, env, server, run_id, settle, timeout, log_path):
         pss = sum(pss_kib(pid) for pid in tree)
         # Start-up splits into the time until the first navigation and the page's own time.
         navigation = origin / 1000.0 - started_wall
-        return ready - started, navigation, page / 1000.0, pss / 1024.0, len(tree)
+        return ready - started, navigation, page / 1000.0, cpu, pss / 1024.0, len(tree)
     finally:
         leftovers = stop(proc, tree)
         if leftovers:
@@ -234,13 +248,15 @@ def main():
             for kind in ("reference", "shell"):
                 counter += 1
                 run_id = str(counter)
-                seconds, navigation, page, pss, count = run_once(kind, command(kind, run_id), env, server, run_id, args.settle,
-                                               args.timeout, os.path.join(work, kind + ".log"))
+                seconds, navigation, page, cpu, pss, count = run_once(
+                    kind, command(kind, run_id), env, server, run_id, args.settle, args.timeout,
+                    os.path.join(work, kind + ".log"))
                 label = f"run {round_ - args.warmup + 1}" if measured else "warm-up"
                 print(f"{label:8} {kind:9} start-up {seconds * 1000:6.0f} ms (navigation at {navigation * 1000:5.0f},"
-                      f" page {page * 1000:5.0f})   PSS {pss:6.1f} MiB ({count} processes)", flush=True)
+                      f" page {page * 1000:5.0f}, CPU {cpu * 1000:5.0f})   PSS {pss:6.1f} MiB ({count} processes)",
+                      flush=True)
                 if measured:
-                    results[kind].append((seconds, pss))
+                    results[kind].append((seconds, pss, cpu))
                 time.sleep(0.5)
     finally:
         server.close()
@@ -249,16 +265,18 @@ def main():
             xvfb.wait()
 
     def medians(kind):
-        return (statistics.median(r[0] for r in results[kind]), statistics.median(r[1] for r in results[kind]))
+        return [statistics.median(r[i] for r in results[kind]) for i in range(3)]
 
-    shell_s, shell_pss = medians("shell")
-    ref_s, ref_pss = medians("reference")
+    shell_s, shell_pss, shell_cpu = medians("shell")
+    ref_s, ref_pss, ref_cpu = medians("reference")
     ratio, extra = shell_s / ref_s, shell_pss - ref_pss
     print()
     print(f"median start-up: shell {shell_s * 1000:.0f} ms, reference {ref_s * 1000:.0f} ms,"
           f" ratio {ratio:.2f} (goal <= 1.20: {'met' if ratio <= 1.2 else 'missed'})")
     print(f"median PSS:      shell {shell_pss:.1f} MiB, reference {ref_pss:.1f} MiB,"
           f" difference {extra:+.1f} MiB (goal <= 40: {'met' if extra <= 40 else 'missed'})")
+    print(f"median CPU until ready: shell {shell_cpu * 1000:.0f} ms, reference {ref_cpu * 1000:.0f} ms,"
+          f" ratio {shell_cpu / ref_cpu:.2f}")
     shutil.rmtree(work, ignore_errors=True)
 
 
