@@ -24,6 +24,7 @@ public:
     // The address itself when its host belongs to the service, else the
     // login address.
     QString NormalizeLocation(const QString& Address) const;
+    static QString NormalizeLocation(const QString& Address, const QString& ServiceDomain, const QString& LoginUrl);
     void SignOut();
     // Keeps State as the current view state; none leaves the bar as it is.
     void ApplyViewState(std::unique_ptr<TViewStateJson> State);
