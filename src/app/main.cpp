@@ -1,0 +1,69 @@
+// Start-up and shutdown of the shell: browser runtime switches, then the
+// data module, then the main window; at the end the window goes first, then
+// the data module writes the settings, then the runtime shuts down with the
+// application object.
+#include "shell/MainForm.h"
+#include "shell/MessageBoxes.h"
+#include "shell/ShellOptions.h"
+#include "shell/Trace.h"
+#include "shell/UI.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace {
+std::atomic<bool> StopRequested{false};
+
+void RequestStop(int)
+{
+    StopRequested = true;
+}
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setApplicationName(u"Kalvetor UI"_qs);
+    QCoreApplication::setOrganizationName(u"Kalvetor"_qs);
+    QStringList Arguments;
+    for (int i = 0; i < argc; ++i)
+        Arguments << QString::fromLocal8Bit(argv[i]);
+    const TShellOptions Options = TShellOptions::Parse(Arguments);
+    if (Options.Help) {
+        std::fputs(TShellOptions::Usage().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (!Options.Error.isEmpty()) {
+        std::fprintf(stderr, "%s\n\n%s", Options.Error.toUtf8().constData(), TShellOptions::Usage().toUtf8().constData());
+        return 2;
+    }
+    SetTraceEnabled(Options.Trace);
+    TMessageBoxes::SetAutoAnswer(Options.AutoAnswer);
+
+    PrepareBrowserRuntime(Options);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication App(argc, argv);
+
+    auto Data = std::make_unique<TUI>(Options);
+    int Result = 0;
+    {
+        TMainForm MainForm;
+        MainForm.show();
+        // SIGTERM and SIGINT close the window the normal way, so the
+        // settings are written as at any other exit.
+        std::signal(SIGTERM, RequestStop);
+        std::signal(SIGINT, RequestStop);
+        QTimer StopPoll;
+        QObject::connect(&StopPoll, &QTimer::timeout, &MainForm, [&MainForm] {
+            if (StopRequested.exchange(false))
+                MainForm.close();
+        });
+        StopPoll.start(200);
+        Result = App.exec();
+    }
+    Data.reset();
+    return Result;
+}

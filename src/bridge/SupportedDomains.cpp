@@ -1,0 +1,45 @@
+#include "bridge/SupportedDomains.h"
+
+namespace {
+QString EntryHost(const QString& Entry)
+{
+    const QString Trimmed = Entry.trimmed().toLower();
+    if (Trimmed.contains(u"://"))
+        return QUrl(Trimmed).host();
+    return Trimmed;
+}
+
+bool MatchesOnLabels(const QString& Host, const QString& Entry)
+{
+    // A full domain name ("pomoc.example.com") is the host or its parent.
+    const QString Bare = Entry.startsWith(u'.') ? Entry.mid(1) : Entry;
+    if (Bare.contains(u'.') && !Bare.endsWith(u'.'))
+        return Host == Bare || Host.endsWith(u'.' + Bare);
+    for (qsizetype At = Host.indexOf(Entry); At >= 0; At = Host.indexOf(Entry, At + 1)) {
+        const qsizetype End = At + Entry.size();
+        const bool StartOk = At == 0 || Host[At - 1] == u'.' || Entry.startsWith(u'.');
+        const bool EndOk = End == Host.size() || Host[End] == u'.' || Entry.endsWith(u'.');
+        if (StartOk && EndOk)
+            return true;
+    }
+    return false;
+}
+}
+
+bool IsSupportedHost(const QString& Host, const QStringList& Domains)
+{
+    const QString H = Host.toLower();
+    if (H.isEmpty())
+        return false;
+    for (const QString& Domain : Domains) {
+        const QString Entry = EntryHost(Domain);
+        if (!Entry.isEmpty() && MatchesOnLabels(H, Entry))
+            return true;
+    }
+    return false;
+}
+
+bool IsSupportedUrl(const QUrl& Url, const QStringList& Domains)
+{
+    return IsSupportedHost(Url.host(), Domains);
+}

@@ -1,0 +1,51 @@
+#include "bridge/UiBridge.h"
+
+#include "bridge/SupportedDomains.h"
+#include "bridge/UiScript.h"
+
+#include <QWebChannel>
+#include <QWebEnginePage>
+
+TUiBridge::TUiBridge(QWebEnginePage* Page, TDomains Domains, TSink Sink, QObject* Parent)
+    : QObject(Parent), FPage(Page), FDomains(std::move(Domains)), FSink(std::move(Sink))
+{
+}
+
+void TUiBridge::Install()
+{
+    auto* Channel = new QWebChannel(this);
+    Channel->registerObject(QString::fromLatin1(UiBridgeObjectName), this);
+    FPage->setWebChannel(Channel);
+}
+
+QVariantList TUiBridge::ConvertArgs(const QVariantList& Entries)
+{
+    QVariantList Args;
+    for (const QVariant& Entry : Entries) {
+        const QVariantList Pair = Entry.toList();
+        if (Pair.size() != 2)
+            continue;
+        const QString Kind = Pair[0].toString();
+        const QVariant& Value = Pair[1];
+        if (Kind == u"s" && Value.canConvert<QString>())
+            Args << Value.toString();
+        else if (Kind == u"b")
+            Args << Value.toBool();
+        else if (Kind == u"i")
+            Args << static_cast<int>(Value.toDouble());
+        else if (Kind == u"f")
+            Args << Value.toDouble();
+    }
+    return Args;
+}
+
+void TUiBridge::call(const QString& Name, const QVariantList& Args)
+{
+    // The page may have navigated to another site since the script ran.
+    if (!FPage || !IsSupportedUrl(FPage->url(), FDomains()))
+        return;
+    const int Command = FindCommand(Name);
+    if (Command < 0)
+        return;
+    FSink(Command, ConvertArgs(Args));
+}

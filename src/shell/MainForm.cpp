@@ -1,0 +1,388 @@
+#include "shell/MainForm.h"
+
+#include "bridge/SupportedDomains.h"
+#include "core/Exception.h"
+#include "settings/Autorun.h"
+#include "settings/LegacySettings.h"
+#include "settings/RemoteHelp.h"
+#include "settings/UISettings.h"
+#include "shell/ChildForm.h"
+#include "shell/PageValues.h"
+#include "shell/SpeedButtonRotated.h"
+#include "shell/Icons.h"
+#include "shell/Trace.h"
+#include "shell/UI.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+const char* const TopBarColor = "#3d3d3d";
+const char* const MenuHoverColor = "#232323";
+
+QToolButton* FlatButton(QWidget* Parent, const QIcon& Icon, int Width)
+{
+    auto* B = new QToolButton(Parent);
+    B->setAutoRaise(true);
+    B->setIcon(Icon);
+    B->setIconSize(QSize(24, 24));
+    B->setFixedSize(Width, 50);
+    B->setCursor(Qt::PointingHandCursor);
+    return B;
+}
+}
+
+TMainForm::TMainForm()
+{
+    setWindowTitle(u"Initializing browser. Please wait..."_qs);
+    resize(814, 641);
+    move(258, 86);
+
+    auto* Central = new QWidget(this);
+    auto* Layout = new QVBoxLayout(Central);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    CreateTopBar();
+    Layout->addWidget(FTopBar);
+    CreateBrowser();
+    Layout->addWidget(BrowserControl(), 1);
+    setCentralWidget(Central);
+
+    PendingChild = CreateChildForm();
+
+    MigrateLegacySettings(UI->SettingsFolder(), UI->Settings());
+
+    QWebEnginePage* P = Page();
+    connect(P, &QWebEnginePage::titleChanged, this, [this](const QString& Title) {
+        FPageTitle = Title;
+        QueueCommand(cmdCefUpdateCaption);
+    });
+    connect(P, &QWebEnginePage::loadStarted, this, [this] {
+        FIsLoading = true;
+        QueueCommand(cmdCefUpdateUi);
+    });
+    connect(P, &QWebEnginePage::loadFinished, this, [this] {
+        FIsLoading = false;
+        QueueCommand(cmdCefUpdateUi);
+    });
+    connect(P, &QWebEnginePage::urlChanged, this, &TMainForm::AddressChanged);
+
+    SendSettingsToPage();
+    FStartUrl = NormalizeLocation(UI->Settings().GetValue(u"/ui/location"_qs, QString()));
+    Trace(u"start"_qs, FStartUrl);
+    View()->load(QUrl(FStartUrl));
+
+    FFiscalizer.SetOnLog([this](const QString& Text) { ConsoleLog(Text); });
+    FFiscalFlows = std::make_unique<TFiscalFlows>(FFiscalizer, UI->Settings(), FFiscalPage);
+    FFirstLoad = true;
+}
+
+void TMainForm::CreateTopBar()
+{
+    FTopBar = new QWidget(this);
+    FTopBar->setObjectName(u"topBar"_qs);
+    FTopBar->setFixedHeight(50);
+    FTopBar->setAutoFillBackground(true);
+    FTopBar->setStyleSheet(QStringLiteral("#topBar { background: %1; } QToolButton { border: none; color: #C0C0C0; }"
+                                          " QToolButton:hover { background: %2; }")
+                               .arg(QLatin1String(TopBarColor), QLatin1String(MenuHoverColor)));
+    auto* Bar = new QHBoxLayout(FTopBar);
+    Bar->setContentsMargins(0, 0, 5, 0);
+    Bar->setSpacing(0);
+
+    FPnlMenu = new QWidget(FTopBar);
+    FPnlMenu->setObjectName(u"pnlMenu"_qs);
+    FPnlMenu->setCursor(Qt::PointingHandCursor);
+    FPnlMenu->setAttribute(Qt::WA_Hover);
+    auto* Menu = new QHBoxLayout(FPnlMenu);
+    Menu->setContentsMargins(0, 0, 0, 0);
+    Menu->setSpacing(3);
+    FMenuImage = FlatButton(FPnlMenu, MakeIcon(TIcon::Menu), 50);
+    FLbMenuTitle = new QLabel(u"KALVETOR UI"_qs, FPnlMenu);
+    FLbMenuTitle->setFixedWidth(200);
+    FLbMenuTitle->setContentsMargins(0, 0, 0, 5);
+    FLbMenuTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont Font = FLbMenuTitle->font();
+    Font.setPixelSize(20);
+    Font.setBold(true);
+    FLbMenuTitle->setFont(Font);
+    Menu->addWidget(FMenuImage);
+    Menu->addWidget(FLbMenuTitle);
+    SetMenuHighlight(false);
+    for (QWidget* W : {static_cast<QWidget*>(FPnlMenu), static_cast<QWidget*>(FLbMenuTitle)})
+        W->installEventFilter(this);
+    connect(FMenuImage, &QToolButton::clicked, this, [this] { QueueCommand(cmdToogleMenu); });
+    Bar->addWidget(FPnlMenu);
+    Bar->addStretch(1);
+
+    FBtnInfo = FlatButton(FTopBar, MakeIcon(TIcon::Info), 36);
+    FBtnUpdate = new QToolButton(FTopBar);
+    FBtnUpdate->setText(u"Aktualizacja"_qs);
+    FBtnUpdate->setFixedHeight(50);
+    FBtnOcr = FlatButton(FTopBar, MakeIcon(TIcon::Ocr), 50);
+    FBtnOcr->setToolTip(u"[OCR]"_qs);
+    FBtnOcr->setEnabled(false);
+    FBtnReload = new TSpeedButtonRotated(FTopBar);
+    FBtnReload->setAutoRaise(true);
+    FBtnReload->setIcon(MakeIcon(TIcon::Reload));
+    FBtnReload->setIconSize(QSize(24, 24));
+    FBtnReload->setFixedSize(50, 50);
+    FBtnReload->setCursor(Qt::PointingHandCursor);
+    FBtnClose = FlatButton(FTopBar, MakeIcon(TIcon::Close), 50);
+    for (QToolButton* B : {FBtnInfo, FBtnUpdate, FBtnOcr, static_cast<QToolButton*>(FBtnReload), FBtnClose})
+        Bar->addWidget(B);
+    FBtnInfo->hide();
+    FBtnUpdate->hide();
+    FBtnOcr->hide();
+    FBtnClose->hide();
+
+    connect(FBtnReload, &QToolButton::clicked, this, [this] {
+        if (FBtnReload->Animate()) {
+            FBtnReload->SetAnimate(false);
+            Page()->triggerAction(QWebEnginePage::Stop);
+        } else {
+            FBtnReload->SetAnimate(true);
+            Page()->triggerAction(QWebEnginePage::Reload);
+        }
+    });
+    connect(FBtnClose, &QToolButton::clicked, this, &QWidget::close);
+}
+
+void TMainForm::SetMenuHighlight(bool On)
+{
+    const char* Back = On ? MenuHoverColor : TopBarColor;
+    FPnlMenu->setStyleSheet(QStringLiteral("#pnlMenu, QLabel { background: %1; } QLabel { color: %2; }")
+                                .arg(QLatin1String(Back), On ? u"#FFFFFF"_qs : u"#C0C0C0"_qs));
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FPnlMenu || Watched == FLbMenuTitle) {
+        if (Event->type() == QEvent::Enter)
+            SetMenuHighlight(true);
+        else if (Event->type() == QEvent::Leave)
+            SetMenuHighlight(false);
+        else if (Event->type() == QEvent::MouseButtonRelease)
+            QueueCommand(cmdToogleMenu);
+    }
+    return TFormBase::eventFilter(Watched, Event);
+}
+
+QString TMainForm::NormalizeLocation(const QString& Address) const
+{
+    if (IsSupportedHost(QUrl(Address).host(), {UI->Options().ServiceDomain}))
+        return Address;
+    return UI->Options().LoginUrl;
+}
+
+void TMainForm::Navigate(const QString& Address)
+{
+    if (Address == u"about:invalid")
+        return;
+    FLocation = Address;
+    UI->Settings().SetValue(u"/ui/location"_qs, FLocation);
+    View()->load(QUrl(Address));
+}
+
+void TMainForm::AddressChanged(const QUrl& Url)
+{
+    if (!FLocation.isEmpty())
+        return;
+    const QString Address = Url.toString();
+    if (Address.isEmpty() || Address == u"about:invalid" || Address == u"about:blank"
+        || Address.contains(UI->Options().LoginMarker(), Qt::CaseInsensitive))
+        return;
+    FLocation = Address;
+    UI->Settings().SetValue(u"/ui/location"_qs, FLocation);
+}
+
+void TMainForm::SignOut()
+{
+    if (!Ask(u"Czy chcesz się wylogować?"_qs))
+        return;
+    RunScript(u"onLogOut();"_qs);
+    FLocation.clear();
+    UI->Settings().SetValue(u"/ui/location"_qs, UI->Options().LoginUrl);
+    Navigate(UI->Options().LoginUrl);
+}
+
+QString TMainForm::CaptionFor(const QString& PageTitle)
+{
+    const qsizetype Dash = PageTitle.indexOf(u'-');
+    const QString Text = Dash >= 0 ? PageTitle.mid(Dash + 1, 999).trimmed() : PageTitle;
+    return CaptionPrefix() + Text;
+}
+
+void TMainForm::UpdateCaption()
+{
+    setWindowTitle(CaptionFor(FPageTitle));
+    Trace(u"caption"_qs, windowTitle());
+}
+
+void TMainForm::ApplyViewState(std::unique_ptr<TViewStateJson> State)
+{
+    FViewState = std::move(State);
+    ReapplyViewState();
+}
+
+void TMainForm::ReapplyViewState()
+{
+    if (!FViewState)
+        return;
+    FPnlMenu->setVisible(FViewState->showMenuButton);
+    FBtnClose->setVisible(isFullScreen() && FViewState->showFullScreenCloseButton);
+    Trace(u"viewstate"_qs, QStringLiteral("menu=%1 close=%2")
+                               .arg(FPnlMenu->isVisibleTo(this) ? u"shown"_qs : u"hidden"_qs,
+                                    FBtnClose->isVisibleTo(this) ? u"shown"_qs : u"hidden"_qs));
+}
+
+void TMainForm::ToggleFullscreen()
+{
+    const bool Force = UI->Settings().GetValue(u"/ui/forceFullscreen"_qs, false);
+    if (!Force || !isFullScreen())
+        TFormBase::ToggleFullscreen();
+    ReapplyViewState();
+}
+
+void TMainForm::ApplyUiSettings()
+{
+    if (UI->Settings().GetValue(u"/ui/forceFullscreen"_qs, false))
+        ToggleFullscreen();
+    const bool Autorun = UI->Settings().GetValue(u"/ui/autorun"_qs, false);
+    if (GetAutorun(u"KalvetorUI"_qs) != Autorun)
+        SetAutorun(u"KalvetorUI"_qs, QCoreApplication::applicationFilePath(), Autorun);
+}
+
+void TMainForm::KeyReleased(int Key)
+{
+    TFormBase::KeyReleased(Key);
+    if (Key == Qt::Key_Escape)
+        RunScript(u"if($(\"#uiMenu\").length > 0) {   $(\"#uiMenu\").remove(); }"_qs);
+}
+
+void TMainForm::HandleCommand(const TAsyncMessageData& Data)
+{
+    TFormBase::HandleCommand(Data);
+    switch (Data.Command) {
+    case cmdCefUpdateUi:
+        FBtnReload->SetAnimate(FIsLoading);
+        break;
+    case cmdCefUpdateCaption:
+        UpdateCaption();
+        break;
+    case cmdSignOut:
+        SignOut();
+        break;
+    case cmdSaveSettings:
+        if (Data.HasArg(0))
+            SaveSettingsFromPage(Data.ArgText(0));
+        break;
+    case cmdSetViewState:
+        if (Data.HasArg(0)) {
+            try {
+                ApplyViewState(TJsonComponent::CreateFromJSON<TViewStateJson>(Data.ArgText(0)));
+            } catch (const Exception& E) {
+                ConsoleLog(u"setViewState: "_qs + E.Message());
+            }
+        }
+        break;
+    case cmdPrintReceipt:
+        // Without an id the document text moved up into the first place.
+        if (Data.HasArg(1))
+            FFiscalFlows->PrintReceipt(Data.ArgInt(0), Data.ArgText(1));
+        else if (Data.HasArg(0))
+            ShowError(u"Drukarka fiskalna"_qs, u"Brak numeru dokumentu do wydruku."_qs);
+        break;
+    case cmdPrintTestReceipt:
+        FFiscalFlows->PrintTestReceipt();
+        break;
+    case cmdTestFiscalSettings:
+        FFiscalFlows->TestFiscalSettings();
+        break;
+    case cmdPrintDailyReport:
+        FFiscalFlows->PrintDailyReport();
+        break;
+    case cmdPrintMonthlyReport:
+        if (Data.HasArg(1))
+            FFiscalFlows->PrintMonthlyReport(Data.ArgInt(0), Data.ArgInt(1));
+        else if (Data.HasArg(0))
+            ShowError(u"Drukarka fiskalna"_qs, u"Podaj rok i miesiąc raportu."_qs);
+        break;
+    case cmdRemoteHelp:
+        if (!StartRemoteHelpTool(QCoreApplication::applicationDirPath()))
+            Inform(RemoteHelpFailedMessage());
+        break;
+    case cmdScanComboOcr:
+    case cmdToogleMenu:
+    case cmdSettings:
+    case cmdUpdate:
+    case cmdScanImage:
+    case cmdPairDevice:
+    case cmdPairDeviceCancel:
+    case cmdShowDevicePairForm:
+    case cmdCloseDevicePairForm:
+        ConsoleLog(u"Polecenie "_qs + CommandName(Data.Command) + u" jest niedostępne w tej wersji programu."_qs);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::showEvent(QShowEvent* Event)
+{
+    TFormBase::showEvent(Event);
+    if (!FBoundsRestored) {
+        FBoundsRestored = true;
+        RestoreBounds();
+    }
+}
+
+void TMainForm::RestoreBounds()
+{
+    TUISettings& S = UI->Settings();
+    const QRect Current = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const int State = S.GetValue(u"/form/windowState"_qs, 0);
+    const QString Prefix = State == 2 ? u"/form/restored_"_qs : u"/form/"_qs;
+    const QRect Saved(S.GetValue(Prefix + u"left"_qs, Current.left()), S.GetValue(Prefix + u"top"_qs, Current.top()),
+                      S.GetValue(Prefix + u"width"_qs, Current.width()),
+                      S.GetValue(Prefix + u"height"_qs, Current.height()));
+    if (isFullScreen())
+        return;
+    setGeometry(FitToDesktop(Saved, VirtualDesktop()));
+    if (State == 2)
+        showMaximized();
+}
+
+void TMainForm::WriteBounds()
+{
+    TUISettings& S = UI->Settings();
+    const QRect G = geometry();
+    const QRect R = normalGeometry().isValid() ? normalGeometry() : G;
+    S.SetValue(u"/form/left"_qs, G.left());
+    S.SetValue(u"/form/top"_qs, G.top());
+    S.SetValue(u"/form/width"_qs, G.width());
+    S.SetValue(u"/form/height"_qs, G.height());
+    S.SetValue(u"/form/restored_left"_qs, R.left());
+    S.SetValue(u"/form/restored_top"_qs, R.top());
+    S.SetValue(u"/form/restored_width"_qs, R.width());
+    S.SetValue(u"/form/restored_height"_qs, R.height());
+    const int State = isFullScreen() ? 3 : isMaximized() ? 2 : isMinimized() ? 1 : 0;
+    S.SetValue(u"/form/windowState"_qs, State);
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event)
+{
+    WriteBounds();
+    try {
+        UI->Settings().Flush();
+    } catch (const Exception& E) {
+        Trace(u"settings"_qs, E.Message(), true);
+    }
+    TFormBase::closeEvent(Event);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/json/ViewStateJson.h"
+#include "fiscal/Fiscalizer.h"
+#include "fiscal/flows/FiscalFlows.h"
+#include "shell/FormBase.h"
+#include "shell/FormFiscalPage.h"
+
+#include <memory>
+
+class QLabel;
+class QToolButton;
+class TSpeedButtonRotated;
+class QWidget;
+
+// The shell's main window: the service's page under the dark top bar.
+class TMainForm : public TFormBase {
+    Q_OBJECT
+public:
+    TMainForm();
+
+    void Navigate(const QString& Address);
+    // The address itself when its host belongs to the service, else the
+    // login address.
+    QString NormalizeLocation(const QString& Address) const;
+    void SignOut();
+    // Keeps State as the current view state; none leaves the bar as it is.
+    void ApplyViewState(std::unique_ptr<TViewStateJson> State);
+    void ReapplyViewState();
+    void UpdateCaption();
+    // The caption for a page title: the prefix, then the part after the
+    // title's first "-" (trimmed), or the whole title without a dash.
+    static QString CaptionFor(const QString& PageTitle);
+
+protected:
+    void HandleCommand(const TAsyncMessageData& Data) override;
+    void ToggleFullscreen() override;
+    void ApplyUiSettings() override;
+    void KeyReleased(int Key) override;
+    void WriteBounds() override;
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void CreateTopBar();
+    void RestoreBounds();
+    void SetMenuHighlight(bool On);
+    void AddressChanged(const QUrl& Url);
+
+    QWidget* FTopBar = nullptr;
+    QWidget* FPnlMenu = nullptr;
+    QToolButton* FMenuImage = nullptr;
+    QLabel* FLbMenuTitle = nullptr;
+    QToolButton* FBtnInfo = nullptr;
+    QToolButton* FBtnUpdate = nullptr;
+    QToolButton* FBtnOcr = nullptr;
+    TSpeedButtonRotated* FBtnReload = nullptr;
+    QToolButton* FBtnClose = nullptr;
+
+    QString FStartUrl;
+    QString FPageTitle;
+    bool FIsLoading = false;
+    bool FFirstLoad = true;
+    bool FBoundsRestored = false;
+    std::unique_ptr<TViewStateJson> FViewState;
+    TmtFiscalizer FFiscalizer;
+    TFormFiscalPage FFiscalPage{*this};
+    std::unique_ptr<TFiscalFlows> FFiscalFlows;
+};

@@ -1,0 +1,85 @@
+#include "shell/ShellOptions.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QUrl>
+
+#ifndef KALVETOR_SERVICE_DOMAIN
+#define KALVETOR_SERVICE_DOMAIN "kalvetor."
+#endif
+#ifndef KALVETOR_LOGIN_URL
+#define KALVETOR_LOGIN_URL "https://api.kalvetor.pl/login"
+#endif
+
+namespace {
+// "--name=value" or "--name value"; advances I past a separate value.
+bool TakeValue(const QStringList& Args, int& I, const QString& Name, QString& Value)
+{
+    const QString& A = Args[I];
+    if (A.startsWith(Name + u'=')) {
+        Value = A.mid(Name.size() + 1);
+        return true;
+    }
+    if (A == Name && I + 1 < Args.size()) {
+        Value = Args[++I];
+        return true;
+    }
+    return false;
+}
+}
+
+TShellOptions TShellOptions::Parse(const QStringList& Arguments)
+{
+    TShellOptions O;
+    O.ServiceDomain = QStringLiteral(KALVETOR_SERVICE_DOMAIN);
+    O.LoginUrl = QStringLiteral(KALVETOR_LOGIN_URL);
+    QString Value;
+    for (int I = 1; I < Arguments.size(); ++I) {
+        if (TakeValue(Arguments, I, u"--domain"_qs, Value))
+            O.ServiceDomain = Value.trimmed();
+        else if (TakeValue(Arguments, I, u"--service-url"_qs, Value))
+            O.LoginUrl = Value.trimmed();
+        else if (TakeValue(Arguments, I, u"--data-dir"_qs, Value))
+            O.DataDir = Value;
+        else if (TakeValue(Arguments, I, u"--auto-answer"_qs, Value))
+            O.AutoAnswer = Value;
+        else if (TakeValue(Arguments, I, u"--remote-debugging-port"_qs, Value)) {
+            bool Ok = false;
+            O.RemoteDebuggingPort = Value.toInt(&Ok);
+            if (!Ok || O.RemoteDebuggingPort <= 0 || O.RemoteDebuggingPort > 65535)
+                O.Error = u"Niepoprawny port: "_qs + Value;
+        } else if (Arguments[I] == u"--trace")
+            O.Trace = true;
+        else if (Arguments[I] == u"--help" || Arguments[I] == u"-h")
+            O.Help = true;
+    }
+    const QUrl Login(O.LoginUrl);
+    if (!Login.isValid() || (Login.scheme() != u"https" && Login.scheme() != u"http"))
+        O.Error = u"Niepoprawny adres logowania: "_qs + O.LoginUrl;
+    if (O.ServiceDomain.isEmpty())
+        O.Error = u"Pusta domena usługi"_qs;
+    if (O.AutoAnswer.isEmpty())
+        O.AutoAnswer = qEnvironmentVariable("KALVETOR_AUTO_ANSWER");
+    if (O.DataDir.isEmpty())
+        O.DataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    O.DataDir = QDir(O.DataDir).absolutePath();
+    return O;
+}
+
+QString TShellOptions::Usage()
+{
+    return QStringLiteral("Kalvetor_UI [options]\n"
+                          "  --service-url URL            login page of the service (default " KALVETOR_LOGIN_URL ")\n"
+                          "  --domain FRAGMENT            service domain fragment (default " KALVETOR_SERVICE_DOMAIN ")\n"
+                          "  --data-dir DIR               settings and browser data (default: XDG data folder)\n"
+                          "  --remote-debugging-port N    DevTools protocol on 127.0.0.1:N\n"
+                          "  --auto-answer yes|no         answer every question without asking\n"
+                          "  --trace                      log what the shell does on stderr\n");
+}
+
+QString TShellOptions::LoginMarker() const
+{
+    const QUrl Login(LoginUrl);
+    const QString Port = Login.port() >= 0 ? u':' + QString::number(Login.port()) : QString();
+    return Login.host() + Port + Login.path();
+}

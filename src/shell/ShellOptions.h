@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// How this run of the shell is set up: built-in defaults that the command
+// line overrides.
+struct TShellOptions {
+    // Fragment of the service's host names; always the first supported domain.
+    QString ServiceDomain;
+    // The service's login page: the start page without a usable last page and
+    // the target of a sign-out.
+    QString LoginUrl;
+    // Folder of settings.json and of the browser's data ("cef/...").
+    QString DataDir;
+    // Loopback port of the DevTools protocol; 0 = off.
+    int RemoteDebuggingPort = 0;
+    QString AutoAnswer;
+    bool Trace = false;
+    bool Help = false;
+    QString Error;
+
+    // Reads the options of argv; unknown arguments are left to Qt/Chromium.
+    static TShellOptions Parse(const QStringList& Arguments);
+    static QString Usage();
+    // The login page as "host[:port]/login": an address containing it is
+    // the login page and is not remembered as the last page.
+    QString LoginMarker() const;
+};

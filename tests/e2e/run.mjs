@@ -1,0 +1,246 @@
+// The real shell, driven over the DevTools protocol: what its pages receive
+// from `ui` and what the shell does with their calls.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { chromium } from 'playwright-core';
+import { Shell, expectedVersion, shellBin, startServer, until } from './shell.mjs';
+
+const UI_MEMBERS = [
+  'printTestReceipt', 'printReceipt', 'printDailyReport', 'printMonthlyReport', 'testFiscalSettings',
+  'saveSettings', 'scanComboOcr', 'fullScreen', 'toogleMenu', 'signOut', 'settings', 'update',
+  'getHardwareKey', 'getDeviceName', 'getVersion', 'getFiscalProtocols', 'getComPorts', 'getConfig',
+  'loadSettings', 'setConfig', 'supportedDomains', 'remoteHelp', 'scanImage', 'pairDeviceCancel',
+  'pairDevice', 'showDevicePairForm', 'closeDevicePairForm', 'setViewState',
+];
+
+let web, shell, browser, context, page, base;
+
+before(async () => {
+  web = await startServer();
+  base = `http://127.0.0.1:${web.port}`;
+  shell = new Shell();
+  const endpoint = await shell.start({ servicePort: web.port });
+  browser = await chromium.connectOverCDP(endpoint, { noDefaults: true, timeout: 30000 });
+  context = browser.contexts()[0];
+  page = await until(() => context.pages().find((p) => p.url().endsWith('/login')), 'the login page');
+  await page.goto(`${base}/app.html`);
+});
+
+after(async () => {
+  await browser?.close().catch(() => {});
+  await shell?.stop();
+  shell?.cleanup();
+  web?.server.close();
+});
+
+async function openPopup(url, features) {
+  const [popup] = await Promise.all([
+    context.waitForEvent('page', { timeout: 15000 }),
+    page.evaluate(([u, f]) => { window.open(u, '_blank', f); }, [url, features]),
+  ]);
+  await popup.waitForLoadState('load');
+  return popup;
+}
+
+test('the page sees the 28 ui functions in order with the shell\'s own answers', async () => {
+  const atLoad = await page.evaluate(() => window.uiAtLoad);
+  assert.deepEqual(atLoad.keys, UI_MEMBERS);
+  assert.equal(atLoad.version, expectedVersion());
+  // Before any settings push the page's copy answers the caller's default.
+  assert.equal(atLoad.port, 'COM1');
+  const answers = await page.evaluate(() => ({
+    device: ui.getDeviceName(), key: ui.getHardwareKey(), missing: ui.getConfig('/no/such', 5),
+    forwarded: typeof ui.supportedDomains('127.0.0.1'),
+    protocols: JSON.parse(ui.getFiscalProtocols()).map((p) => p.value),
+    ports: JSON.parse(ui.getComPorts()),
+  }));
+  assert.deepEqual(answers.protocols, ['Thermal', 'Posnet', 'Novitus XML', 'Elzab', 'Farex', 'Emar']);
+  assert.ok(Array.isArray(answers.ports));
+  // The caption shows the part of the title after its first dash.
+  const v = expectedVersion().replace('_DESKTOP', '');
+  await shell.waitForLine(new RegExp(`caption: Kalvetor UI V${v.replace('.', '\\.')}: Sprzedaż$`));
+  assert.equal(answers.device, os.hostname().slice(0, 127));
+  assert.equal(typeof answers.key, 'string');
+  assert.equal(answers.missing, '', 'a default that is not text reads as empty text');
+  assert.equal(answers.forwarded, 'undefined');
+});
+
+test('setConfig is answered at once by getConfig and reaches the settings file', async () => {
+  const value = await page.evaluate(() => { ui.setConfig('/ui/autorun', 'true'); return ui.getConfig('/ui/autorun'); });
+  assert.equal(value, 'true');
+  // The forwarded setConfig is written with the next saveSettings (next test).
+});
+
+test('saveSettings writes settings.json and pushes the settings back into the page', async () => {
+  const values = {
+    '/fiscal/port': 'C:\\porty\\COM3',
+    '/fiscal/protocol': "Posnet 'nowy'",
+    '/ui/opis': 'Zażółć "gęślą" </script> \u2028 jaźń',
+  };
+  await page.evaluate((v) => ui.saveSettings(JSON.stringify(v)), values);
+  const pushed = await until(() => page.evaluate(() => ui.getConfig('/fiscal/port') !== '' && {
+    port: ui.getConfig('/fiscal/port'), protocol: ui.getConfig('/fiscal/protocol'), opis: ui.getConfig('/ui/opis'),
+    width: ui.getConfig('/form/width'),
+  }), 'the settings push');
+  assert.deepEqual({ port: pushed.port, protocol: pushed.protocol, opis: pushed.opis },
+    { port: values['/fiscal/port'], protocol: values['/fiscal/protocol'], opis: values['/ui/opis'] });
+  assert.match(pushed.width, /^\d+$/, 'the window bounds are written with the settings');
+  const file = shell.settings();
+  assert.equal(file.fiscal.port, values['/fiscal/port']);
+  assert.equal(file.fiscal.protocol, values['/fiscal/protocol']);
+  assert.equal(file.ui.opis, values['/ui/opis']);
+  assert.equal(file.ui.autorun, 'true', 'the earlier setConfig reached the shell');
+  assert.equal(typeof file.form.width, 'number');
+  assert.equal(file.ui.location, `${base}/app.html`, 'the first page after the login page is remembered');
+  // The autorun setting is applied with the push: an autostart entry that
+  // starts this very program.
+  const entry = fs.readFileSync(path.join(shell.dataDir, 'config/autostart/KalvetorUI.desktop'), 'utf8');
+  assert.match(entry, new RegExp(`^Exec=.*${path.basename(shellBin)}`, 'm'));
+});
+
+test('saveSettings with text that is not a JSON object changes nothing and tells the page', async () => {
+  const before = JSON.stringify(shell.settings());
+  await page.evaluate(() => { window.lastBh = null; ui.saveSettings('[1, 2'); });
+  const bh = await until(() => page.evaluate(() => window.lastBh), 'the error in the page');
+  assert.equal(bh.kind, 'error');
+  assert.equal(JSON.stringify(shell.settings()), before);
+});
+
+test('a receipt with no printer set up is refused in the page', async () => {
+  await page.evaluate(() => { window.lastBh = null; ui.printReceipt(5, '<dokument/>'); });
+  const bh = await until(() => page.evaluate(() => window.lastBh), 'the printer error in the page');
+  assert.equal(bh.kind, 'error');
+  assert.equal(bh.title, 'Drukarka fiskalna');
+});
+
+test('window.open gets its own window of the size asked, at least 1280 x 900, with a live ui', async () => {
+  let popup = await openPopup('/popup.html', 'width=800,height=600');
+  let seen = await popup.evaluate(() => ({ w: window.innerWidth, h: window.innerHeight }));
+  assert.deepEqual(seen, { w: 1280, h: 900 });
+  await popup.close();
+  popup = await openPopup('/popup.html', 'width=1500,height=1000');
+  seen = await until(() => popup.evaluate(() => window.innerWidth > 1280
+    && { w: window.innerWidth, h: window.innerHeight, v: ui.getVersion() }), 'the requested size');
+  assert.equal(seen.w, 1500);
+  assert.equal(seen.h, 1000);
+  assert.equal(seen.v, expectedVersion());
+  // The page closing its own window closes the popup window.
+  await Promise.all([popup.waitForEvent('close', { timeout: 15000 }), popup.evaluate(() => window.close())]);
+});
+
+test('two popups opened at once get a window each', async () => {
+  const opened = [];
+  const collect = (p) => opened.push(p);
+  context.on('page', collect);
+  try {
+    await page.evaluate(() => { window.open('/popup.html?1', '_blank', 'width=700'); window.open('/popup.html?2', '_blank', 'width=700'); });
+    await until(() => opened.length >= 2, 'two popups');
+    await Promise.all(opened.map((p) => p.waitForLoadState('load')));
+    const urls = opened.map((p) => new URL(p.url()).search).sort();
+    assert.deepEqual(urls, ['?1', '?2']);
+    const widths = await Promise.all(opened.map((p) => p.evaluate(() => window.innerWidth)));
+    assert.ok(widths.every((w) => w >= 1280), `widths ${widths}`);
+  } finally {
+    context.off('page', collect);
+    await Promise.all(opened.map((p) => p.close().catch(() => {})));
+  }
+});
+
+test('frames: one of the same site sends through its top page, a foreign one gets a dead ui', async () => {
+  const addFrame = (url) => page.evaluate((u) => new Promise((resolve) => {
+    const f = document.createElement('iframe');
+    f.onload = resolve;
+    f.src = u;
+    document.body.appendChild(f);
+  }), url);
+  await addFrame('/popup.html?frame');
+  await addFrame(`http://localhost:${web.port}/foreign.html`);
+  const own = page.frames().find((f) => f.url().endsWith('?frame'));
+  const foreign = page.frames().find((f) => f.url().includes('foreign'));
+  assert.equal(await foreign.evaluate(() => ui.getVersion() + ui.getHardwareKey()), '');
+  assert.equal(await foreign.evaluate(() => !!(window.qt && qt.webChannelTransport)), false);
+  const mark = shell.lines.length;
+  await own.evaluate(() => ui.setViewState(JSON.stringify({ showMenuButton: false })));
+  await shell.waitForLine(/viewstate: menu=hidden/, 15000, mark);
+  await page.evaluate(() => { document.querySelectorAll('iframe').forEach((f) => f.remove()); ui.setViewState('{}'); });
+  await shell.waitForLine(/viewstate: menu=shown/, 15000, mark + 1);
+});
+
+test('a page outside the supported domains gets a dead ui, and its direct channel calls are refused', async () => {
+  const foreign = await openPopup(`http://localhost:${web.port}/foreign.html`, 'width=900,height=700');
+  const dead = await foreign.evaluate(() => ({
+    keys: Object.keys(ui), version: ui.getVersion(), key: ui.getHardwareKey(), device: ui.getDeviceName(),
+    config: ui.getConfig('/fiscal/port', 'COM1'), channel: typeof QWebChannel,
+  }));
+  assert.deepEqual(dead, { keys: UI_MEMBERS, version: '', key: '', device: '', config: '', channel: 'undefined' });
+
+  // Bypass ui: talk to the web channel transport directly.
+  const mark = shell.lines.length;
+  const sent = await foreign.evaluate(() => new Promise((resolve) => {
+    if (!(window.qt && qt.webChannelTransport)) { resolve('no transport'); return; }
+    const t = qt.webChannelTransport;
+    t.onmessage = (m) => {
+      const d = JSON.parse(m.data);
+      if (d.id !== 1) return;
+      const bridge = Object.values(d.data)[0];
+      const call = bridge.methods.find((x) => x[0] === 'call');
+      t.send(JSON.stringify({ type: 6, object: Object.keys(d.data)[0], method: call[1], args: ['supportedDomains', [['s', 'evil.example']]], id: 2 }));
+      resolve('sent');
+    };
+    t.send(JSON.stringify({ type: 3, id: 1 }));
+  }));
+  // A call from the supported page afterwards proves the channel was served.
+  await page.evaluate(() => ui.setViewState(JSON.stringify({ showMenuButton: true })));
+  await shell.waitForLine(/viewstate: menu=shown/, 15000, mark);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(sent, 'sent');
+  assert.ok(!shell.lines.slice(mark).some((l) => /domains:.*evil/.test(l)), 'refused');
+
+  // Once the page adds the host, new documents there get a live ui.
+  await page.evaluate(() => ui.supportedDomains('localhost;pomoc.example.com'));
+  await shell.waitForLine(/domains: 127\.0\.0\.1;localhost;pomoc\.example\.com/, 15000, mark);
+  await foreign.reload();
+  assert.equal(await foreign.evaluate(() => ui.getVersion()), expectedVersion());
+  await foreign.close();
+});
+
+test('setViewState hides and shows the menu panel', async () => {
+  const mark = shell.lines.length;
+  await page.evaluate(() => ui.setViewState(JSON.stringify({ showMenuButton: false })));
+  await shell.waitForLine(/viewstate: menu=hidden/, 15000, mark);
+  await page.evaluate(() => ui.setViewState('{}'));
+  await shell.waitForLine(/viewstate: menu=shown/, 15000, mark + 1);
+});
+
+test('fullscreen from the page toggles the window and the close button follows the view state', async () => {
+  const mark = shell.lines.length;
+  await page.evaluate(() => ui.setViewState(JSON.stringify({ showFullScreenCloseButton: true })));
+  await shell.waitForLine(/viewstate: menu=shown close=hidden/, 15000, mark);
+  await page.evaluate(() => ui.fullScreen());
+  await shell.waitForLine(/fullscreen: on/, 15000, mark);
+  await shell.waitForLine(/viewstate: menu=shown close=shown/, 15000, mark);
+  const back = shell.lines.length;
+  await page.evaluate(() => ui.fullScreen());
+  await shell.waitForLine(/fullscreen: off/, 15000, back);
+  await shell.waitForLine(/viewstate: menu=shown close=hidden/, 15000, back);
+});
+
+test('sign-out asks, runs onLogOut and loads the login address', async () => {
+  const mark = shell.lines.length;
+  await page.evaluate(() => ui.signOut());
+  await shell.waitForLine(/ask: Czy chcesz się wylogować\? -> yes/, 15000, mark);
+  await page.waitForURL(shell.loginUrl, { timeout: 15000 });
+  await until(() => web.requests.includes('/beacon/logout'), 'the onLogOut beacon');
+  assert.equal(await page.evaluate(() => window.loginLoaded), true);
+});
+
+test('closing the shell writes the settings with the window bounds and the login address', async () => {
+  const result = await shell.stop();
+  assert.equal(result.code, 0, `exit ${JSON.stringify(result)}`);
+  const file = shell.settings();
+  assert.equal(file.ui.location, shell.loginUrl);
+  for (const k of ['left', 'top', 'width', 'height', 'windowState']) assert.equal(typeof file.form[k], 'number', k);
+});

@@ -1,0 +1,146 @@
+// Starts the real shell on a private X display with the DevTools protocol on
+// loopback, serves the test pages on 127.0.0.1, and collects the shell's
+// trace lines so tests can wait for what the shell did.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, '../..');
+export const shellBin = process.env.KALVETOR_UI_BIN || path.join(sourceDir, 'build/bin/Kalvetor_UI');
+
+// "1.207_DESKTOP" for project version 0.1.0.207.
+export function expectedVersion() {
+  const cmake = fs.readFileSync(path.join(sourceDir, 'CMakeLists.txt'), 'utf8');
+  const m = /project\(\s*KalvetorUI\s+VERSION\s+(\d+)\.(\d+)\.(\d+)\.(\d+)/.exec(cmake);
+  if (!m) throw new Error('project version not found in CMakeLists.txt');
+  return `${m[2]}.${m[4]}_DESKTOP`;
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+  });
+}
+
+// Static pages plus a record of every request, for beacons and navigation.
+export async function startServer() {
+  const pages = path.join(here, 'pages');
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://x');
+    requests.push(url.pathname);
+    if (url.pathname.startsWith('/beacon/')) { res.writeHead(204); res.end(); return; }
+    const name = url.pathname === '/login' ? 'login.html' : path.basename(url.pathname);
+    const file = path.join(pages, name);
+    if (!name || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+    res.end(fs.readFileSync(file));
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { server, requests, port: server.address().port };
+}
+
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start')), 10000);
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) { clearTimeout(timer); resolve(':' + text.trim()); }
+    });
+    xvfb.once('exit', (code) => { clearTimeout(timer); reject(new Error('Xvfb exited with ' + code)); });
+  });
+  return { xvfb, display };
+}
+
+export class Shell {
+  constructor() { this.lines = []; this.waiters = []; }
+
+  async start({ servicePort, args = [] }) {
+    this.dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvetor-e2e-'));
+    this.debugPort = await freePort();
+    // XDG folders inside the run's own folder: the autostart entry lands there.
+    const env = {
+      ...process.env, QTWEBENGINE_DISABLE_SANDBOX: '1', XDG_RUNTIME_DIR: this.dataDir,
+      XDG_CONFIG_HOME: path.join(this.dataDir, 'config'),
+    };
+    if (!process.env.DISPLAY) {
+      const x = await startXvfb();
+      this.xvfb = x.xvfb;
+      env.DISPLAY = x.display;
+      env.QT_QPA_PLATFORM = 'xcb';
+    }
+    this.loginUrl = `http://127.0.0.1:${servicePort}/login`;
+    this.proc = spawn(shellBin, [
+      '--data-dir', this.dataDir, '--domain', '127.0.0.1', '--service-url', this.loginUrl,
+      `--remote-debugging-port=${this.debugPort}`, '--trace', '--auto-answer', 'yes', ...args,
+    ], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let pending = '';
+    this.proc.stderr.on('data', (d) => {
+      pending += d;
+      const parts = pending.split('\n');
+      pending = parts.pop();
+      for (const line of parts) this.addLine(line);
+    });
+    this.exited = new Promise((r) => this.proc.once('exit', (code, signal) => r({ code, signal })));
+    await this.waitForLine(/DevTools listening on/, 30000);
+    return `http://127.0.0.1:${this.debugPort}`;
+  }
+
+  addLine(line) {
+    this.lines.push(line);
+    if (process.env.E2E_VERBOSE) console.error(line);
+    this.waiters = this.waiters.filter((w) => (w.re.test(line) ? (w.resolve(line), false) : true));
+  }
+
+  // Resolves with the first trace line since `from` (a line count) matching re.
+  waitForLine(re, timeout = 15000, from = 0) {
+    const seen = this.lines.slice(from).find((l) => re.test(l));
+    if (seen) return Promise.resolve(seen);
+    return new Promise((resolve, reject) => {
+      const w = { re, resolve: (l) => { clearTimeout(timer); resolve(l); } };
+      const timer = setTimeout(() => {
+        this.waiters = this.waiters.filter((x) => x !== w);
+        reject(new Error(`no shell line matching ${re} within ${timeout} ms`));
+      }, timeout);
+      this.waiters.push(w);
+    });
+  }
+
+  settings() {
+    return JSON.parse(fs.readFileSync(path.join(this.dataDir, 'settings.json'), 'utf8'));
+  }
+
+  // SIGTERM closes the window normally; anything left after 15 s is killed.
+  async stop() {
+    if (this.proc && this.proc.exitCode === null && this.proc.signalCode === null) {
+      this.proc.kill('SIGTERM');
+      const timer = setTimeout(() => this.proc.kill('SIGKILL'), 15000);
+      this.result = await this.exited;
+      clearTimeout(timer);
+    }
+    if (this.xvfb) { this.xvfb.kill('SIGTERM'); this.xvfb = null; }
+    return this.result;
+  }
+
+  cleanup() { if (this.dataDir) fs.rmSync(this.dataDir, { recursive: true, force: true }); }
+}
+
+export async function until(fn, what, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
