@@ -10,14 +10,16 @@
 
   var CATALOG = [
     { symbol: 'KAW-01', name: 'Kawa ziarnista 1 kg', price: 59.99, taxLetter: 'A' },
-    { symbol: 'CHL-02', name: 'Chleb żytni na zakwasie', price: 6.49, taxLetter: 'C' },
+    { symbol: 'CHL-02', name: 'Chleb żytni 500 g', price: 6.49, taxLetter: 'C' },
     { symbol: 'MLK-03', name: 'Mleko 3,2% 1 l', price: 4.29, taxLetter: 'C' },
-    { symbol: 'SOK-04', name: 'Sok "Jabłko & Mięta" <1 l>', price: 7.80, taxLetter: 'B' },
+    { symbol: 'SOK-04', name: 'Sok "Jabłko & Mięta"', price: 7.80, taxLetter: 'B' },
     { symbol: 'KSI-05', name: 'Książka „Pan Tadeusz”', price: 34.90, taxLetter: 'C' },
-    { symbol: 'USL-06', name: 'Usługa naprawy ekspresu', price: 120.00, taxLetter: 'A' },
+    { symbol: 'USL-06', name: 'Naprawa ekspresu', price: 120.00, taxLetter: 'A' },
   ];
   var TAX_RATES = { A: '23%', B: '8%', C: '5%', D: '0%' };
   var BANK_ACCOUNT = '61 1090 1014 0000 0712 1981 2874';
+  // Payment kinds of the printer interface: cash, card, transfer.
+  var PAYMENT_KINDS = { 'Gotówka': 0, 'Karta': 1, 'Przelew': 5 };
 
   var cart = [];
   var sent = {};
@@ -110,11 +112,14 @@
     var doc = nextDocument(invoice);
     var today = new Date();
     var due = new Date(today.getTime() + 14 * 86400000);
+    var form = $id('paymentForm').value;
+    var total = Sale.totalCents(lines) / 100;
     var cash = Number($id('cashGiven').value);
+    var paid = form === 'Gotówka' && cash > total ? cash : total;
     var sale = {
       invoice: invoice,
       number: doc.number,
-      paymentForm: $id('paymentForm').value,
+      paymentForm: form,
       saleDate: today,
       dueDate: due,
       bankAccount: BANK_ACCOUNT,
@@ -127,10 +132,10 @@
         town: $id('buyerTown').value.trim(),
       },
       lines: lines,
-      payments: cash > 0 ? [{ kind: 0, name: 'Gotówka', amount: cash }] : [],
+      payments: [{ kind: PAYMENT_KINDS[form], name: form, amount: paid }],
     };
     var xml = Sale.buildSaleXml(sale);
-    sent[doc.id] = { number: doc.number, invoice: invoice, total: Sale.totalCents(lines) };
+    sent[doc.id] = { number: doc.number, invoice: invoice, total: Sale.totalCents(lines), count: lines.length };
     $id('lastXml').textContent = xml;
     showResult('waiting', (invoice ? 'Faktura ' : 'Paragon ') + doc.number + ' (' + money(sent[doc.id].total) +
       ') wysłany do drukarki, czekam na odpowiedź…');
@@ -147,12 +152,15 @@
   window.demoDocumentPrinted = function (id, ok, text) {
     var doc = sent[id];
     var what = doc ? (doc.invoice ? 'Faktura ' : 'Paragon ') + doc.number : 'Dokument ' + id;
+    var feminine = !!(doc && doc.invoice);
     if (ok) {
-      showResult('ok', what + ' wydrukowany. Numer z drukarki: ' + text);
+      showResult('ok', what + (doc ? ' na ' + money(doc.total) + ' (' + doc.count + ' poz.)' : '') +
+        (feminine ? ' wydrukowana' : ' wydrukowany') + '. Numer z drukarki: ' + text);
       cart = [];
       renderCart();
     } else {
-      showResult('error', what + ' nie został wydrukowany: ' + unescapeXml(text));
+      showResult('error', what + (feminine ? ' nie została wydrukowana: ' : ' nie został wydrukowany: ') +
+        unescapeXml(text));
     }
   };
 
@@ -224,6 +232,7 @@
     addToCart(CATALOG[0], 1);
     addToCart(CATALOG[1], 2);
     addToCart(CATALOG[3], 1.5);
+    if (what === 'receipt') $id('cashGiven').value = '100';
     if (what === 'invoice') {
       $id('paymentForm').value = 'Przelew';
       $id('buyerNip').value = '5260250274';
@@ -243,6 +252,9 @@
   wire();
   if (inShell) {
     ui.supportedDomains('localhost');
+    // The shell pushes its settings into a page only after a change; an empty
+    // save is such a change, so the panel shows the stored printer settings.
+    call('saveSettings', ['{}']);
     showSettings();
     log('Strona gotowa w Kalvetor UI ' + ui.getVersion() + '.');
   } else {
