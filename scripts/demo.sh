@@ -3,23 +3,25 @@
 # simulated Thermal fiscal printer; everything stays on 127.0.0.1.
 #
 #   scripts/demo.sh [--autorun receipt|invoice|none] [--seconds N]
-#                   [--port N] [--printer-port N] [--headless]
+#                   [--port N] [--printer-port N] [--headless] [--no-build]
 #
 # With a display the window stays until it is closed. Without one (or with
 # --headless) the shell runs on a private X server: the sales page prints a
 # sample receipt by itself (--autorun, default receipt), a screenshot is
-# taken, and the script ends within --seconds (default 120).
+# taken, and the script ends within --seconds (default 120); its exit status
+# says whether the document was printed. --no-build runs what is built.
 # Files of the run: build/demo-run/ (screenshot.png, paper.txt, logs, data/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KALVETOR_BUILD_DIR:-$root/build}
-run="$build/demo-run"
+run=${KALVETOR_DEMO_RUN_DIR:-$build/demo-run}
 
 autorun=""
 seconds=120
 web_port=0
 printer_port=0
 headless=${KALVETOR_DEMO_HEADLESS:-}
+build_first=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --autorun) autorun=${2:?}; shift 2 ;;
@@ -27,7 +29,8 @@ while [ $# -gt 0 ]; do
     --port) web_port=${2:?}; shift 2 ;;
     --printer-port) printer_port=${2:?}; shift 2 ;;
     --headless) headless=1; shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    --no-build) build_first=""; shift ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) echo "demo: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -36,7 +39,7 @@ case "$autorun" in ''|receipt|invoice|none) ;; *) echo "demo: --autorun takes re
 # Without a display: build first, then run this script again on a private X
 # server that xvfb-run removes when the script ends.
 if [ -z "${KALVETOR_DEMO_UNDER_XVFB:-}" ]; then
-  bash "$root/scripts/build.sh" Kalvetor_UI kalvetor-printer-sim
+  [ -n "$build_first" ] && bash "$root/scripts/build.sh" Kalvetor_UI kalvetor-printer-sim
   if [ -n "$headless" ] || [ -z "${DISPLAY:-}" ]; then
     exec env KALVETOR_DEMO_UNDER_XVFB=1 KALVETOR_DEMO_HEADLESS=1 \
       xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash "$0" \
@@ -86,13 +89,14 @@ pids+=($!)
 wait_for "$run/web.out" '^[0-9]' 10 "${pids[-1]}" || { echo "demo: the demo server did not start (see $run/web.log)" >&2; exit 1; }
 base="http://127.0.0.1:$(head -1 "$run/web.out")"
 
-# The printer settings, and the first page: the login page, or the sales page
-# that prints by itself.
+# The printer settings, the first page (the login page, or the sales page
+# that prints by itself) and, without a display, the window on the whole
+# screen.
 start="$base/login"
 [ -n "$autorun" ] && start="$base/app.html?autorun=$autorun"
-python3 - "$run/data/settings.json" "$printer" "$start" <<'PY'
+python3 - "$run/data/settings.json" "$printer" "$start" "$headless" <<'PY'
 import json, os, sys
-path, printer, start = sys.argv[1:]
+path, printer, start, headless = sys.argv[1:]
 tree = {}
 if os.path.exists(path):
     try:
@@ -101,6 +105,8 @@ if os.path.exists(path):
         tree = {}
 tree.setdefault("fiscal", {}).update(protocol="Thermal", port=printer)
 tree.setdefault("ui", {})["location"] = start
+if headless:  # the whole private screen, for the screenshot
+    tree["form"] = {"left": 0, "top": 0, "width": 1366, "height": 768, "windowState": 0}
 tmp = path + ".tmp"
 with open(tmp, "w", encoding="utf-8") as f:
     json.dump(tree, f, indent=2, ensure_ascii=False)
@@ -135,6 +141,9 @@ elif [ -n "$autorun" ]; then
   elif ! grep -q '\[demo\] ← receiptPrinted([0-9]*, true' "$run/shell.log"; then
     echo "demo: the document was not printed:" >&2
     grep '\[demo\] ←' "$run/shell.log" >&2 || true
+    status=1
+  elif [ ! -s "$run/paper.txt" ]; then
+    echo "demo: the shell reported a printed document, but the paper roll is empty" >&2
     status=1
   fi
 fi
