@@ -6,7 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { Shell, expectedVersion, shellBin, startServer, until } from './shell.mjs';
+import { Shell, expectedVersion, shellBin, startPrinterSim, startServer, until } from './shell.mjs';
 
 const UI_MEMBERS = [
   'printTestReceipt', 'printReceipt', 'printDailyReport', 'printMonthlyReport', 'testFiscalSettings',
@@ -68,10 +68,10 @@ test('the page sees the 28 ui functions in order with the shell\'s own answers',
   assert.equal(answers.forwarded, 'undefined');
 });
 
-test('setConfig is answered at once by getConfig and reaches the settings file', async () => {
+test('setConfig is answered at once by getConfig in the same page', async () => {
   const value = await page.evaluate(() => { ui.setConfig('/ui/autorun', 'true'); return ui.getConfig('/ui/autorun'); });
   assert.equal(value, 'true');
-  // The forwarded setConfig is written with the next saveSettings (next test).
+  // That the forwarded call reached the shell shows in the file (next test).
 });
 
 test('saveSettings writes settings.json and pushes the settings back into the page', async () => {
@@ -114,6 +114,30 @@ test('a receipt with no printer set up is refused in the page', async () => {
   const bh = await until(() => page.evaluate(() => window.lastBh), 'the printer error in the page');
   assert.equal(bh.kind, 'error');
   assert.equal(bh.title, 'Drukarka fiskalna');
+});
+
+test('a receipt goes to the printer set up in the settings and its number comes back', async () => {
+  const paper = path.join(shell.dataDir, 'paper.txt');
+  const sim = await startPrinterSim(paper);
+  try {
+    await page.evaluate((port) => ui.saveSettings(JSON.stringify({ '/fiscal/protocol': 'Thermal', '/fiscal/port': port })),
+      sim.address);
+    await until(() => page.evaluate((port) => ui.getConfig('/fiscal/port') === port, sim.address), 'the settings push');
+    const xml = '<dokument><table name="dk_faktury"><row><field name="id_dt">2</field>'
+      + '<field name="nrdok">PA/7/2026</field></row></table>'
+      + '<table name="dk_faktury_pr"><row><field name="nazwa">Mleko łaciate</field><field name="sztuk">2</field>'
+      + '<field name="s_cena_brutto">3.99</field><field name="stawka_symbol">B</field></row></table></dokument>';
+    await page.evaluate((x) => { window.lastReceipt = null; ui.printReceipt(7, x); }, xml);
+    const receipt = await until(() => page.evaluate(() => window.lastReceipt), 'receiptPrinted', 30000);
+    assert.equal(receipt.id, 7);
+    assert.equal(receipt.ok, true, receipt.text);
+    assert.match(receipt.text, /\S/, 'the number or -100 comes back');
+    const printed = fs.readFileSync(paper, 'utf8');
+    assert.match(printed, /Mleko/);
+    assert.match(printed, /7[.,]98/);
+  } finally {
+    sim.proc.kill('SIGTERM');
+  }
 });
 
 test('window.open gets its own window of the size asked, at least 1280 x 900, with a live ui', async () => {

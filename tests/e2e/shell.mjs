@@ -144,3 +144,22 @@ export async function until(fn, what, timeout = 15000) {
     await new Promise((r) => setTimeout(r, 100));
   }
 }
+
+// The project's printer simulator on a free loopback port; resolves with its
+// address once it reports "ready".
+export async function startPrinterSim(paperFile) {
+  const bin = path.join(path.dirname(shellBin), 'kalvetor-printer-sim');
+  if (!fs.existsSync(bin)) throw new Error(`${bin} is missing: build the kalvetor-printer-sim target`);
+  const proc = spawn(bin, ['--tcp', '0', '--paper', paperFile], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const address = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('the printer simulator did not start')), 10000);
+    proc.stdout.on('data', (d) => {
+      text += d;
+      const tcp = /^tcp (\S+)$/m.exec(text);
+      if (tcp && /^ready$/m.test(text)) { clearTimeout(timer); resolve(tcp[1]); }
+    });
+    proc.once('exit', (code) => { clearTimeout(timer); reject(new Error('the printer simulator exited with ' + code)); });
+  });
+  return { proc, address };
+}

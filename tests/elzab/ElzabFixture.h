@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BesideLibrary.h"
+#include "support/BesideLibrary.h"
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/drivers/elzab/ElzabPrinter.h"
 

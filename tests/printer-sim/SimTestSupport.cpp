@@ -136,12 +136,12 @@ void TLinkClient::Send(const QByteArray &Bytes)
     ASSERT_EQ(write(FFd, Bytes.constData(), size_t(Bytes.size())), Bytes.size());
 }
 
-TLinkClient::TRead TLinkClient::Read(int TimeoutMs)
+TLinkClient::TRead TLinkClient::Read(int TimeoutMs, const QByteArray &End)
 {
     TRead r;
     QElapsedTimer clock;
     clock.start();
-    while (!r.Bytes.endsWith("\x1b\\") && clock.elapsed() < TimeoutMs) {
+    while (!r.Bytes.endsWith(End) && clock.elapsed() < TimeoutMs) {
         pollfd p {FFd, POLLIN, 0};
         if (poll(&p, 1, int(std::max<qint64>(1, TimeoutMs - clock.elapsed()))) <= 0)
             continue;

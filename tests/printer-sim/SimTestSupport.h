@@ -50,9 +50,9 @@ public:
         bool Closed = false;   // the other side closed the link
         qint64 ElapsedMs = 0;
     };
-    // Reads until an answer's closing ESC "\", the link closes, or
-    // TimeoutMs passes.
-    TRead Read(int TimeoutMs = 5000);
+    // Reads until the bytes end with End (by default a Thermal answer's
+    // closing ESC "\"), the link closes, or TimeoutMs passes.
+    TRead Read(int TimeoutMs = 5000, const QByteArray &End = QByteArray("\x1b\\", 2));
     // Sends a frame and returns the answer's bytes.
     QByteArray Ask(const QByteArray &Body);
     // The device's last error code, from the status query "23#s".

@@ -174,6 +174,16 @@ TEST_F(ThermalDeviceTest, ReceiptFlowPrintsTheDocumentAndKeepsTheTotals)
     EXPECT_EQ(records[2], QByteArray("\x1bP25#X\x1b\\"));
 }
 
+TEST_F(ThermalDeviceTest, AcceptsAPaymentWithoutAName)
+{
+    for (QByteArray body : Receipt) {
+        if (body.startsWith("1;0$b"))
+            body = "1;0$b20.00/\r8D";
+        EXPECT_EQ(Run(body), 0) << body.toStdString();
+    }
+    EXPECT_TRUE(PaperHas("Reszta", "6.01"));
+}
+
 TEST_F(ThermalDeviceTest, RefusesWhatTheDeviceCannotDo)
 {
     const QByteArray begin = "0$h83";

@@ -2,6 +2,7 @@
 
 #include "fiscal/drivers/elzab/ElzabPrinter.h"
 #include "fiscal/drivers/emar/EmarPrinter.h"
+#include "fiscal/drivers/farex/FarexPrinter.h"
 #include "fiscal/drivers/novitus/NovitusXMLPrinter.h"
 #include "fiscal/drivers/posnet/PosnetPrinter.h"
 #include "fiscal/drivers/thermal/ThermalPrinter.h"
@@ -25,6 +26,7 @@ const std::map<TFiscalProtocol, TPrinterFactory>& DriverTable()
         {fpNovitusXML, Make<TmtNovitusXMLPrinter>},
         {fpElzab, Make<TmtElzabPrinter>},
         {fpEmar, Make<TmtEmarPrinter>},
+        {fpFarex, Make<TmtFarexPrinter>},
     };
     return Table;
 }

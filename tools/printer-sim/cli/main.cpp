@@ -35,7 +35,9 @@ Device:
   --device-version TEXT    the version text the device reports
   --rates R,R,R,R,R,R,R    tax rates A to G: percent, "zw" tax-free, "-" unused
                            (default 23,8,5,0,-,zw,-)
-  --comma-rates            tax rates reported with a decimal comma ("23,00")
+  --comma-rates            tax rates reported with a decimal comma ("23,00"),
+                           as Posnet devices do by default
+  --point-rates            tax rates reported with a decimal point ("23.00")
   --fail CMD:CODE[:TIMES]  command CMD (e.g. '$l') fails with error CODE, TIMES
                            times or always; repeatable
 
@@ -61,7 +63,7 @@ A pseudo-terminal re-created after a drop is announced again the same way.
 Control commands (each answered by a line "ok ..." or "error ..."):
   silent on|off, delay MS, split BYTES [GAP_MS], baud N, drop, drop after N,
   fail CMD CODE [TIMES] (CODE 0 clears), reset (every fault off), status,
-  help; for the Thermal and Emar devices also comma on|off, version TEXT,
+  help; for every device also comma on|off, version TEXT,
   rates R,R,R,R,R,R,R.
 )";
 
@@ -150,6 +152,8 @@ int main(int argc, char **argv)
             deviceLines << QStringLiteral("rates ") + value();
         } else if (a == u"--comma-rates") {
             deviceLines << QStringLiteral("comma on");
+        } else if (a == u"--point-rates") {
+            deviceLines << QStringLiteral("comma off");
         } else if (a == u"--fail") {
             const QStringList f = value().split(u':');
             if (f.size() < 2 || f.size() > 3)

@@ -1,5 +1,7 @@
 #include "devices/Devices.h"
 
+#include "devices/novitus/NovitusDevice.h"
+#include "devices/posnet/PosnetDevice.h"
 #include "devices/thermal/EmarDevice.h"
 #include "devices/thermal/ThermalDevice.h"
 
@@ -15,6 +17,8 @@ const QList<std::pair<QString, TFactory>> &Table()
     static const QList<std::pair<QString, TFactory>> table {
         {QStringLiteral("thermal"), [](TPaperRoll &p) { return std::make_unique<TThermalDevice>(p); }},
         {QStringLiteral("emar"), [](TPaperRoll &p) { return std::make_unique<TEmarDevice>(p); }},
+        {QStringLiteral("posnet"), [](TPaperRoll &p) { return std::make_unique<TPosnetDevice>(p); }},
+        {QStringLiteral("novitus"), [](TPaperRoll &p) { return std::make_unique<TNovitusDevice>(p); }},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "sim/Money.h"
 
+#include <QStringDecoder>
 #include <cstdlib>
 
 namespace {
@@ -95,4 +96,11 @@ std::int64_t LineValue(const TQuantity &Quantity, std::int64_t Price)
 std::int64_t TaxOfGross(std::int64_t Gross, int RateHundredths)
 {
     return DivRound(__int128(Gross) * RateHundredths, 10000 + RateHundredths);
+}
+
+QString DeviceText(const QByteArray &Bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString s = utf8.decode(Bytes);
+    return utf8.hasError() ? QString::fromLatin1(Bytes) : s;
 }

@@ -29,3 +29,6 @@ std::int64_t LineValue(const TQuantity &Quantity, std::int64_t Price);
 // The tax contained in a gross amount at a rate given in hundredths of a
 // percent (2300 = 23 %), rounded half away from zero.
 std::int64_t TaxOfGross(std::int64_t Gross, int RateHundredths);
+
+// Texts from the driver: UTF-8 when they are valid UTF-8, else Latin-1.
+QString DeviceText(const QByteArray &Bytes);

@@ -424,9 +424,11 @@ int TThermalDevice::Payment(const TCommand &Cmd)
     const auto amount = ParseAmount(parts[0].left(slash));
     if (!amount || *amount <= 0)
         return ErrPaid;
+    // A payment without a name prints under its kind's own name, as the
+    // shell sends cash with no name at all.
     QString name = Text(parts[0].mid(slash + 1)).trimmed();
     if (name.isEmpty())
-        return ErrName;
+        name = kind == 0 ? QStringLiteral("Gotówka") : QStringLiteral("Płatność");
     FPayments << TPaymentRecord {kind, {name, *amount}};
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "BesideLibrary.h"
+#include "support/BesideLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <zlib.h>
 
 namespace {
-const char* const ChildVariable = "KALVETOR_ELZAB_TEST_CHILD";
+const char* const ChildVariable = "KALVETOR_BESIDE_LIBRARY_CHILD";
 
 QString OwnPath()
 {
@@ -33,7 +33,7 @@ bool PlaceLibrary(TLibrary Library, const QString& Target)
     case TLibrary::None:
         return true;
     case TLibrary::StandIn:
-        return QFile::copy(QStringLiteral(KALVETOR_BIN_DIR "/../vendor-sim/libelzabdr.so"), Target);
+        return QFile::copy(QStringLiteral(BESIDE_LIBRARY_STAND_IN), Target);
     case TLibrary::Unloadable: {
         QFile File(Target);
         return File.open(QIODevice::WriteOnly) && File.write("not a shared library\n") > 0;
@@ -56,10 +56,11 @@ bool RunBesideLibrary(TLibrary Library)
 
     const testing::TestInfo* Test = testing::UnitTest::GetInstance()->current_test_info();
     const QString Name = QString::fromUtf8(Test->test_suite_name()) + u'.' + QString::fromUtf8(Test->name());
-    QTemporaryDir Folder(QStringLiteral(KALVETOR_BIN_DIR "/../elzab-program-XXXXXX"));
-    const QString Program = Folder.filePath(u"test_elzab"_qs);
+    const QString ProgramName = QFileInfo(OwnPath()).fileName();
+    QTemporaryDir Folder(QStringLiteral(KALVETOR_BIN_DIR "/../") + ProgramName + u"-folder-XXXXXX"_qs);
+    const QString Program = Folder.filePath(ProgramName);
     if (!Folder.isValid() || !PlaceProgram(Program) ||
-        !PlaceLibrary(Library, Folder.filePath(u"libelzabdr.so"_qs))) {
+        !PlaceLibrary(Library, Folder.filePath(QStringLiteral(BESIDE_LIBRARY_FILE)))) {
         ADD_FAILURE() << "cannot set up the program folder " << Folder.path().toStdString();
         return true;
     }
