@@ -130,12 +130,13 @@ export QT_QPA_PLATFORM=xcb
 "$build/bin/Kalvetor_UI" "${args[@]}" --auto-answer yes 2>"$run/shell.log" &
 shell=$!
 pids+=($shell)
+deadline=$((SECONDS + seconds))
 status=0
 if ! wait_for "$run/shell.log" '\[demo\] Strona gotowa' "$seconds" "$shell"; then
   echo "demo: the sales page did not come up (see $run/shell.log)" >&2
   status=1
 elif [ -n "$autorun" ]; then
-  if ! wait_for "$run/shell.log" '\[demo\] ← \(receiptPrinted\|bh\)(' "$seconds" "$shell"; then
+  if ! wait_for "$run/shell.log" '\[demo\] ← \(receiptPrinted\|bh\)(' $((deadline - SECONDS)) "$shell"; then
     echo "demo: no answer from the printer in $seconds s (see $run/shell.log)" >&2
     status=1
   elif ! grep -q '\[demo\] ← receiptPrinted([0-9]*, true' "$run/shell.log"; then
