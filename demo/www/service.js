@@ -50,9 +50,12 @@
     if (window.demoDocumentPrinted) window.demoDocumentPrinted(id, ok, text);
   };
 
+  // The shell opens the login page right after this call: the login page
+  // shows the note left here.
   window.onLogOut = function () {
     log('← onLogOut()', 'in');
     sessionStorage.clear();
+    localStorage.setItem('demo.loggedOut', new Date().toLocaleTimeString('pl-PL'));
   };
 
   window.uiToggleFullScreen = function () {
