@@ -44,6 +44,10 @@ void TUiBridge::call(const QString& Name, const QVariantList& Args)
     // The page may have navigated to another site since the script ran.
     if (!FPage || !IsSupportedUrl(FPage->url(), FDomains()))
         return;
+    // Only what `ui` itself sends: a page writing to the channel directly
+    // cannot close the window or open addresses outside.
+    if (!IsForwardedUiFunction(Name))
+        return;
     const int Command = FindCommand(Name);
     if (Command < 0)
         return;

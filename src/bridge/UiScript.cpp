@@ -60,7 +60,7 @@ const char* const Runtime = R"JS(
     }
     if (typeof node === 'string') return node;
     if (typeof node === 'boolean') return node ? 'True' : 'False';
-    if (typeof node === 'number' && Number.isInteger(node)) return String(node);
+    if (typeof node === 'number') return String(node);
     return def;
   }
   function setValue(path, value) {
@@ -113,6 +113,9 @@ const char* const Runtime = R"JS(
       queued.forEach(function (p) { bridge.call(p[0], p[1]); });
     });
   }
+  if (live && V.settings) {
+    try { var t0 = JSON.parse(V.settings); if (isObj(t0)) tree = t0; } catch (e) { /* starts empty */ }
+  }
   var local = {
     getHardwareKey: function () { return V.hardwareKey; },
     getDeviceName: function () { return V.deviceName; },
@@ -163,6 +166,14 @@ QString JsArray(const QStringList& Items)
 }
 }
 
+bool IsForwardedUiFunction(const QString& Name)
+{
+    for (const TMember& M : Members)
+        if (M.Kind != kLocal && Name.compare(QLatin1String(M.Name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString BuildUiScript(const QString& WebChannelJs, const TUiPageValues& Values)
 {
     QString S = u"var ui;if (!ui)  ui = {};(function() {\n"_qs;
@@ -178,6 +189,7 @@ QString BuildUiScript(const QString& WebChannelJs, const TUiPageValues& Values)
     S += u"    V.deviceName = "_qs + JsStringLiteral(Values.DeviceName) + u";\n"_qs;
     S += u"    V.protocols = "_qs + JsStringLiteral(Values.FiscalProtocolsJson) + u";\n"_qs;
     S += u"    V.ports = "_qs + JsStringLiteral(Values.ComPortsJson) + u";\n"_qs;
+    S += u"    V.settings = "_qs + JsStringLiteral(Values.SettingsJson) + u";\n"_qs;
     S += u"  }\n"_qs;
     S += u"  var BRIDGE = "_qs + JsStringLiteral(QString::fromLatin1(UiBridgeObjectName)) + u";\n"_qs;
     S += QString::fromLatin1(Runtime);

@@ -7,7 +7,9 @@
 
 TChildForm::TChildForm(TFormBase* Owner) : TFormBase(Owner)
 {
-    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    // Title bar with maximise and close boxes only, above the other windows.
+    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(u"Popup"_qs);
     // Qt reports no geometry for a request that names only a width or a
@@ -38,6 +40,12 @@ TChildForm::TChildForm(TFormBase* Owner) : TFormBase(Owner)
 QWebEnginePage* TChildForm::TakePopup()
 {
     FHasPopup = true;
+    // Centred on the window that opened it, unless the page places it.
+    if (QWidget* Owner = parentWidget()) {
+        QRect Centred = geometry();
+        Centred.moveCenter(Owner->geometry().center());
+        move(Centred.topLeft());
+    }
     // The page's requested geometry arrives after it is created.
     QMetaObject::invokeMethod(this, &TChildForm::ApplyPopupFeatures, Qt::QueuedConnection);
     return Page();

@@ -50,6 +50,7 @@ void TFormBase::CreateBrowser()
         this);
     FBridge->Install();
 
+    connect(FPage, &QWebEnginePage::loadStarted, this, [] { UI->RefreshComPorts(); });
     connect(FPage, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest Request) {
         Request.accept();
         PageFullScreenRequested();
@@ -174,6 +175,7 @@ void TFormBase::HandleCommand(const TAsyncMessageData& Data)
         if (Data.HasArg(0)) {
             try {
                 UI->Settings().SetValue(Data.ArgText(0), Data.ArgText(1));
+                UI->PageSettingChanged(Data.ArgText(0), Data.ArgText(1));
             } catch (const Exception& E) {
                 ConsoleLog(E.Message());
             }
@@ -226,6 +228,7 @@ void TFormBase::ToggleDevTools()
         FPage->setDevToolsPage(nullptr);
         FDevTools->deleteLater();
         FDevTools = nullptr;
+        Trace(u"devtools"_qs, u"hidden"_qs);
         return;
     }
     FDevTools = new QWebEngineView(FSplitter);
@@ -235,30 +238,29 @@ void TFormBase::ToggleDevTools()
     FSplitter->addWidget(FDevTools);
     const int Tools = width() / 4;
     FSplitter->setSizes({width() - Tools, Tools});
+    Trace(u"devtools"_qs, QStringLiteral("%1 of %2").arg(Tools).arg(width()));
 }
 
 void TFormBase::FullscreenThroughPage()
 {
     // A click gives the page the user activation its fullscreen request needs.
-    if (FView && FView->focusProxy()) {
-        QWidget* Target = FView->focusProxy();
-        const QPointF At(0, 0);
+    QPointer<QWidget> Target = FView ? FView->focusProxy() : nullptr;
+    const QPointF At(0, 0);
+    if (Target) {
         QMouseEvent Press(QEvent::MouseButtonPress, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(Target, &Press);
-        QTimer::singleShot(50, this, [this] {
-            if (!FView || !FView->focusProxy())
-                return;
-            QWidget* Target = FView->focusProxy();
-            const QPointF At(0, 0);
+    }
+    QTimer::singleShot(Target ? 50 : 0, this, [this, Target, At] {
+        if (Target) {
             QMouseEvent Release(QEvent::MouseButtonRelease, At, Target->mapToGlobal(At), Qt::LeftButton,
                                 Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(Target, &Release);
-            const bool Force = UI->Settings().GetValue(u"/ui/forceFullscreen"_qs, false);
-            if (!Force || !isFullScreen())
-                RunScript(u"uiToggleFullScreen();"_qs);
-        });
-    }
+        }
+        const bool Force = UI->Settings().GetValue(u"/ui/forceFullscreen"_qs, false);
+        if (!Force || !isFullScreen())
+            RunScript(u"uiToggleFullScreen();"_qs);
+    });
 }
 
 void TFormBase::ToggleFullscreen()
@@ -275,6 +277,7 @@ void TFormBase::SendSettingsToPage()
     // The settings are the workstation's: only the service's pages get them.
     if (FPage && UI->IsSupportedUrl(FPage->url())) {
         QString J = UI->Settings().AsJSON();
+        UI->PageSettingsPushed(J);
         J.replace(u"\r\n"_qs, QString()).remove(u'\t').replace(u'\\', u"&bsol;"_qs);
         RunScript(u"var settings = "_qs + JsStringLiteral(J.trimmed()) + u";ui.loadSettings(settings); "_qs);
     }

@@ -1,7 +1,10 @@
 #include "shell/MainForm.h"
 
 #include "bridge/SupportedDomains.h"
+#include "capture/ComboOcrButton.h"
+#include "capture/ComboOcrResult.h"
 #include "core/Exception.h"
+#include "core/ProgramFolder.h"
 #include "settings/Autorun.h"
 #include "settings/LegacySettings.h"
 #include "settings/RemoteHelp.h"
@@ -12,6 +15,7 @@
 #include "shell/Icons.h"
 #include "shell/Trace.h"
 #include "shell/UI.h"
+#include "shell/WindowBounds.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -80,7 +84,42 @@ TMainForm::TMainForm()
 
     FFiscalizer.SetOnLog([this](const QString& Text) { ConsoleLog(Text); });
     FFiscalFlows = std::make_unique<TFiscalFlows>(FFiscalizer, UI->Settings(), FFiscalPage);
+    CreateOcr();
     FFirstLoad = true;
+}
+
+void TMainForm::CreateOcr()
+{
+    TOcrButtonState Button = TOcrButtonState::Hidden;
+    try {
+        FOcr = std::make_unique<TComboOcrWrapper>();
+        // The wrapper raises these on this thread, whatever thread the
+        // reader's library reports on.
+        connect(FOcr.get(), &TComboOcrWrapper::OnStatus, this, &TMainForm::ConsoleLog);
+        connect(FOcr.get(), &TComboOcrWrapper::OnLog, this, &TMainForm::ConsoleLog);
+        connect(FOcr.get(), &TComboOcrWrapper::OnDone, this,
+                [this](int, bool, const QStringList& Items) { OcrDone(Items); });
+        FOcr->Load(ProgramFolder());
+        FOcr->CreateDevice();
+        Button = InitOcr(*FOcr);
+    } catch (const Exception& E) {
+        // The wrapper has logged why; the shell carries on without a reader.
+        Trace(u"ocr"_qs, E.Message(), true);
+        FOcr.reset();
+    }
+    FBtnOcr->setVisible(Button != TOcrButtonState::Hidden);
+    FBtnOcr->setEnabled(Button == TOcrButtonState::Ready);
+    if (Button == TOcrButtonState::Ready)
+        FBtnOcr->setStyleSheet(u"QToolButton { color: rgb(0, 128, 0); }"_qs);
+    Trace(u"ocr"_qs, Button == TOcrButtonState::Ready ? u"ready"_qs
+                     : Button == TOcrButtonState::Disabled ? u"no device"_qs : u"none"_qs);
+}
+
+void TMainForm::OcrDone(const QStringList& Items)
+{
+    const QString Json = ComboOcrJson(Items);
+    ConsoleLog(Json);
+    RunScript(OnComboOcrScript(Json));
 }
 
 void TMainForm::CreateTopBar()
@@ -176,9 +215,14 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
 
 QString TMainForm::NormalizeLocation(const QString& Address) const
 {
-    if (IsSupportedHost(QUrl(Address).host(), {UI->Options().ServiceDomain}))
+    return NormalizeLocation(Address, UI->Options().ServiceDomain, UI->Options().LoginUrl);
+}
+
+QString TMainForm::NormalizeLocation(const QString& Address, const QString& ServiceDomain, const QString& LoginUrl)
+{
+    if (IsSupportedHost(QUrl(Address).host(), {ServiceDomain}))
         return Address;
-    return UI->Options().LoginUrl;
+    return LoginUrl;
 }
 
 void TMainForm::Navigate(const QString& Address)
@@ -319,6 +363,9 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
             Inform(RemoteHelpFailedMessage());
         break;
     case cmdScanComboOcr:
+        if (FOcr && FOcr->Created())
+            FOcr->Read();
+        break;
     case cmdToogleMenu:
     case cmdSettings:
     case cmdUpdate:
@@ -339,41 +386,29 @@ void TMainForm::showEvent(QShowEvent* Event)
     TFormBase::showEvent(Event);
     if (!FBoundsRestored) {
         FBoundsRestored = true;
+        setWindowTitle(CaptionPrefix());
+        Trace(u"caption"_qs, windowTitle());
         RestoreBounds();
     }
 }
 
 void TMainForm::RestoreBounds()
 {
-    TUISettings& S = UI->Settings();
-    const QRect Current = normalGeometry().isValid() ? normalGeometry() : geometry();
-    const int State = S.GetValue(u"/form/windowState"_qs, 0);
-    const QString Prefix = State == 2 ? u"/form/restored_"_qs : u"/form/"_qs;
-    const QRect Saved(S.GetValue(Prefix + u"left"_qs, Current.left()), S.GetValue(Prefix + u"top"_qs, Current.top()),
-                      S.GetValue(Prefix + u"width"_qs, Current.width()),
-                      S.GetValue(Prefix + u"height"_qs, Current.height()));
+    // A window already switched to fullscreen by the settings stays so.
     if (isFullScreen())
         return;
-    setGeometry(FitToDesktop(Saved, VirtualDesktop()));
-    if (State == 2)
+    const QRect Current = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const TWindowBounds Bounds = SavedWindowBounds(UI->Settings(), Current, VirtualDesktop());
+    setGeometry(Bounds.Rect);
+    if (Bounds.Maximised)
         showMaximized();
 }
 
 void TMainForm::WriteBounds()
 {
-    TUISettings& S = UI->Settings();
-    const QRect G = geometry();
-    const QRect R = normalGeometry().isValid() ? normalGeometry() : G;
-    S.SetValue(u"/form/left"_qs, G.left());
-    S.SetValue(u"/form/top"_qs, G.top());
-    S.SetValue(u"/form/width"_qs, G.width());
-    S.SetValue(u"/form/height"_qs, G.height());
-    S.SetValue(u"/form/restored_left"_qs, R.left());
-    S.SetValue(u"/form/restored_top"_qs, R.top());
-    S.SetValue(u"/form/restored_width"_qs, R.width());
-    S.SetValue(u"/form/restored_height"_qs, R.height());
+    const QRect Restored = normalGeometry().isValid() ? normalGeometry() : geometry();
     const int State = isFullScreen() ? 3 : isMaximized() ? 2 : isMinimized() ? 1 : 0;
-    S.SetValue(u"/form/windowState"_qs, State);
+    WriteWindowBounds(UI->Settings(), geometry(), Restored, State);
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event)

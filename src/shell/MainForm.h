@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/ComboOcrWrapper.h"
 #include "core/json/ViewStateJson.h"
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/flows/FiscalFlows.h"
@@ -23,6 +24,7 @@ public:
     // The address itself when its host belongs to the service, else the
     // login address.
     QString NormalizeLocation(const QString& Address) const;
+    static QString NormalizeLocation(const QString& Address, const QString& ServiceDomain, const QString& LoginUrl);
     void SignOut();
     // Keeps State as the current view state; none leaves the bar as it is.
     void ApplyViewState(std::unique_ptr<TViewStateJson> State);
@@ -47,6 +49,10 @@ private:
     void RestoreBounds();
     void SetMenuHighlight(bool On);
     void AddressChanged(const QUrl& Url);
+    // Starts the OCR reader, if there is one, and shows its state on btnOCR.
+    void CreateOcr();
+    // Hands a read result to the page.
+    void OcrDone(const QStringList& Items);
 
     QWidget* FTopBar = nullptr;
     QWidget* FPnlMenu = nullptr;
@@ -67,4 +73,6 @@ private:
     TmtFiscalizer FFiscalizer;
     TFormFiscalPage FFiscalPage{*this};
     std::unique_ptr<TFiscalFlows> FFiscalFlows;
+    // The OCR reader; none when its library could not be loaded.
+    std::unique_ptr<TComboOcrWrapper> FOcr;
 };

@@ -3,6 +3,7 @@
 #include "shell/Trace.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 QString AutoAnswer;
@@ -20,9 +21,22 @@ bool TMessageBoxes::Ask(QWidget* Parent, const QString& Question)
         Trace(u"ask"_qs, Question + (Yes ? u" -> yes"_qs : u" -> no"_qs), true);
         return Yes;
     }
-    return QMessageBox::question(Parent, QStringLiteral("Pytanie"), Question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-           == QMessageBox::Yes;
+    return MakeAskBox(Parent, Question)->exec() == QMessageBox::Yes;
+}
+
+std::unique_ptr<QMessageBox> TMessageBoxes::MakeAskBox(QWidget* Parent, const QString& Question)
+{
+    auto Box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Pytanie"), Question,
+                                             QMessageBox::Yes | QMessageBox::No, Parent);
+    Box->button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
+    Box->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+    Box->setDefaultButton(QMessageBox::No);
+    return Box;
+}
+
+std::unique_ptr<QMessageBox> TMessageBoxes::MakeInformBox(QWidget* Parent, const QString& Caption, const QString& Text)
+{
+    return std::make_unique<QMessageBox>(QMessageBox::Information, Caption, Text, QMessageBox::Ok, Parent);
 }
 
 void TMessageBoxes::Inform(QWidget* Parent, const QString& Caption, const QString& Text)
@@ -31,5 +45,5 @@ void TMessageBoxes::Inform(QWidget* Parent, const QString& Caption, const QStrin
         Trace(u"inform"_qs, Text, true);
         return;
     }
-    QMessageBox::information(Parent, Caption, Text);
+    MakeInformBox(Parent, Caption, Text)->exec();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 // The shell's modal questions and notices. A run for tests (option
@@ -17,4 +19,9 @@ public:
     static bool Ask(QWidget* Parent, const QString& Question);
     // OK box with an information icon.
     static void Inform(QWidget* Parent, const QString& Caption, const QString& Text);
+
+    // The boxes themselves, not yet shown; the buttons speak Polish whatever
+    // translations the system has.
+    static std::unique_ptr<QMessageBox> MakeAskBox(QWidget* Parent, const QString& Question);
+    static std::unique_ptr<QMessageBox> MakeInformBox(QWidget* Parent, const QString& Caption, const QString& Text);
 };

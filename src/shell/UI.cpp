@@ -2,6 +2,8 @@
 
 #include "bridge/SupportedDomains.h"
 #include "core/Exception.h"
+#include "core/IStringList.h"
+#include "fiscal/Fiscalizer.h"
 #include "core/TextUtils.h"
 #include "settings/SettingsRepair.h"
 #include "settings/UISettings.h"
@@ -56,6 +58,7 @@ TUI::TUI(const TShellOptions& Options, QObject* Parent) : QObject(Parent), FOpti
     FSupportedDomains = SplitDomains(FOptions.ServiceDomain);
 
     FPageValues = CurrentPageValues();
+    FPageCopy = std::make_unique<TUISettings>();
 
     QFile WebChannelJs(u":/qtwebchannel/qwebchannel.js"_qs);
     if (WebChannelJs.open(QIODevice::ReadOnly))
@@ -104,6 +107,7 @@ void TUI::InstallUiScript()
     for (const QWebEngineScript& Old : Scripts->find(QString::fromLatin1(UiScriptName)))
         Scripts->remove(Old);
     FPageValues.SupportedDomains = FSupportedDomains;
+    FPageValues.SettingsJson = FPageCopy->AsJSON();
     QWebEngineScript Script;
     Script.setName(QString::fromLatin1(UiScriptName));
     Script.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -118,6 +122,35 @@ void TUI::SetSupportedDomains(const QString& Csv)
     FSupportedDomains = SplitDomains(FOptions.ServiceDomain + u';' + Csv);
     Trace(u"domains"_qs, FSupportedDomains.join(u';'));
     // Documents created from now on see the new list.
+    InstallUiScript();
+}
+
+void TUI::PageSettingsPushed(const QString& Json)
+{
+    try {
+        FPageCopy->LoadFromJSON(Json);
+    } catch (const Exception&) {
+        return;
+    }
+    InstallUiScript();
+}
+
+void TUI::PageSettingChanged(const QString& Path, const QString& Value)
+{
+    try {
+        FPageCopy->SetValue(Path, Value);
+    } catch (const Exception&) {
+        return;
+    }
+    InstallUiScript();
+}
+
+void TUI::RefreshComPorts()
+{
+    const QString Ports = TmtFiscalizer::GetComPorts()->ToJSON();
+    if (Ports == FPageValues.ComPortsJson)
+        return;
+    FPageValues.ComPortsJson = Ports;
     InstallUiScript();
 }
 

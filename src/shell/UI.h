@@ -30,6 +30,13 @@ public:
     bool IsSupportedUrl(const QUrl& Url) const;
 
     const TUiPageValues& PageValues() const { return FPageValues; }
+    // The settings copy that new documents' `ui.getConfig` starts from: the
+    // tree just pushed to a page, then each setConfig of a page on top.
+    void PageSettingsPushed(const QString& Json);
+    void PageSettingChanged(const QString& Path, const QString& Value);
+    // Serial ports come and go (USB adapters): called as a page starts
+    // loading, so its `ui.getComPorts` lists the ports of that moment.
+    void RefreshComPorts();
 
     // Folder of settings.json and settings.json.backup.
     QString SettingsFolder() const { return FOptions.DataDir; }
@@ -42,6 +49,7 @@ private:
     std::unique_ptr<TUISettings> FSettings;
     QStringList FSupportedDomains;
     TUiPageValues FPageValues;
+    std::unique_ptr<TUISettings> FPageCopy;
     QString FWebChannelJs;
     QWebEngineProfile* FProfile = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "bridge/CommandTable.h"
 #include "bridge/SupportedDomains.h"
 #include "bridge/UiBridge.h"
+#include "bridge/UiScript.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +57,17 @@ TEST(UiBridge, UnsetEntriesAreDroppedAndLaterArgumentsMoveUp)
     EXPECT_EQ(Data.ArgText(2), u"True"_qs);
     EXPECT_FALSE(Data.HasArg(3));
     EXPECT_EQ(Data.ArgText(3), QString());
+}
+
+TEST(UiBridge, TakesOnlyTheCommandsThatUiForwards)
+{
+    // The page's forwarded functions are exactly the commands of page origin;
+    // the windows' own events and the refused-navigation command are not.
+    for (int i = 0; i < CommandCount; ++i) {
+        const bool FromPage = i >= cmdFullScreen && i != cmdUiOpenUrl;
+        EXPECT_EQ(IsForwardedUiFunction(CommandName(i)), FromPage) << CommandName(i).toStdString();
+    }
+    EXPECT_TRUE(IsForwardedUiFunction(u"PRINTRECEIPT"_qs));
+    EXPECT_FALSE(IsForwardedUiFunction(u"getConfig"_qs));
+    EXPECT_FALSE(IsForwardedUiFunction(u"getHardwareKey"_qs));
 }

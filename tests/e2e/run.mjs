@@ -61,16 +61,33 @@ test('the page sees the 28 ui functions in order with the shell\'s own answers',
   assert.ok(Array.isArray(answers.ports));
   // The caption shows the part of the title after its first dash.
   const v = expectedVersion().replace('_DESKTOP', '');
-  await shell.waitForLine(new RegExp(`caption: Kalvetor UI V${v.replace('.', '\\.')}: Sprzedaż$`));
+  const prefix = `Kalvetor UI V${v.replace('.', '\\.')}: `;
+  // Until the first title the caption is the prefix alone.
+  await shell.waitForLine(new RegExp(`caption: ${prefix}$`));
+  await shell.waitForLine(new RegExp(`caption: ${prefix}Sprzedaż$`));
   assert.equal(answers.device, os.hostname().slice(0, 127));
   assert.equal(typeof answers.key, 'string');
   assert.equal(answers.missing, '', 'a default that is not text reads as empty text');
   assert.equal(answers.forwarded, 'undefined');
 });
 
-test('setConfig is answered at once by getConfig in the same page', async () => {
+test('getConfig reads settings values as text', async () => {
+  const values = await page.evaluate(() => {
+    ui.loadSettings('{"a": {"f": 1.5, "b": true, "i": 7, "o": {}}, "w": "C:&bsol;&bsol;x"}');
+    return ['/a/f', '/a/b', '/a/i', '/a/o', '/w'].map((p) => ui.getConfig(p, 'brak'));
+  });
+  assert.deepEqual(values, ['1.5', 'True', '7', 'brak', 'C:\\x']);
+});
+
+test('setConfig is answered at once by getConfig, and later documents start from it', async () => {
+  const mark = shell.lines.length;
   const value = await page.evaluate(() => { ui.setConfig('/ui/autorun', 'true'); return ui.getConfig('/ui/autorun'); });
   assert.equal(value, 'true');
+  await shell.waitForLine(/call: setConfig/, 15000, mark);
+  await until(async () => {
+    await page.reload();
+    return (await page.evaluate(() => ui.getConfig('/ui/autorun'))) === 'true';
+  }, 'the value in a new document');
   // That the forwarded call reached the shell shows in the file (next test).
 });
 
@@ -80,6 +97,8 @@ test('saveSettings writes settings.json and pushes the settings back into the pa
     '/fiscal/protocol': "Posnet 'nowy'",
     '/ui/opis': 'Zażółć "gęślą" </script> \u2028 jaźń',
   };
+  // Only the first page after the login page is remembered, not a later one.
+  await page.goto(`${base}/app.html?later`);
   await page.evaluate((v) => ui.saveSettings(JSON.stringify(v)), values);
   const pushed = await until(() => page.evaluate(() => ui.getConfig('/fiscal/port') !== '' && {
     port: ui.getConfig('/fiscal/port'), protocol: ui.getConfig('/fiscal/protocol'), opis: ui.getConfig('/ui/opis'),
@@ -99,6 +118,14 @@ test('saveSettings writes settings.json and pushes the settings back into the pa
   // starts this very program.
   const entry = fs.readFileSync(path.join(shell.dataDir, 'config/autostart/KalvetorUI.desktop'), 'utf8');
   assert.match(entry, new RegExp(`^Exec=.*${path.basename(shellBin)}`, 'm'));
+
+  // A new document starts with the pushed settings.
+  await page.reload();
+  assert.equal(await page.evaluate(() => ui.getConfig('/fiscal/port')), values['/fiscal/port']);
+
+  await page.evaluate(() => ui.saveSettings(JSON.stringify({ '/ui/autorun': false })));
+  await until(() => !fs.existsSync(path.join(shell.dataDir, 'config/autostart/KalvetorUI.desktop')),
+    'the autostart entry removed');
 });
 
 test('saveSettings with text that is not a JSON object changes nothing and tells the page', async () => {
@@ -144,6 +171,9 @@ test('window.open gets its own window of the size asked, at least 1280 x 900, wi
   let popup = await openPopup('/popup.html', 'width=800,height=600');
   let seen = await popup.evaluate(() => ({ w: window.innerWidth, h: window.innerHeight }));
   assert.deepEqual(seen, { w: 1280, h: 900 });
+  // Placed by no page coordinates: centred across the window that opened it.
+  const middle = (p) => p.evaluate(() => window.screenX + window.innerWidth / 2);
+  assert.ok(Math.abs((await middle(popup)) - (await middle(page))) <= 2);
   await popup.close();
   popup = await openPopup('/popup.html', 'width=1500,height=1000');
   seen = await until(() => popup.evaluate(() => window.innerWidth > 1280
@@ -252,6 +282,34 @@ test('fullscreen from the page toggles the window and the close button follows t
   await shell.waitForLine(/viewstate: menu=shown close=hidden/, 15000, back);
 });
 
+test('keys in the main window: F12 developer tools, F11 fullscreen through the page, Escape, F5', async () => {
+  await page.reload();
+  const mark = shell.lines.length;
+  await shell.keys('F12');
+  const shown = await shell.waitForLine(/devtools: \d+ of \d+/, 15000, mark);
+  const [, tools, width] = /devtools: (\d+) of (\d+)/.exec(shown).map(Number);
+  assert.equal(tools, Math.floor(width / 4), 'a quarter of the window');
+  await shell.keys('F12');
+  await shell.waitForLine(/devtools: hidden/, 15000, mark);
+
+  // F11: the page switches, and with it the window.
+  await shell.keys('F11');
+  await until(() => page.evaluate(() => window.toggles === 1), 'uiToggleFullScreen in the page');
+  await shell.waitForLine(/fullscreen: on/, 15000, mark);
+  assert.equal(await page.evaluate(() => window.fullscreenError), null);
+  await shell.keys('F11');
+  await shell.waitForLine(/fullscreen: off/, 15000, mark);
+  // Escape takes the shell's menu out of the page.
+  assert.equal(await page.evaluate(() => !!document.getElementById('uiMenu')), true);
+  await shell.keys('Escape');
+  await until(() => page.evaluate(() => !document.getElementById('uiMenu')), 'the menu removed');
+
+  await page.evaluate(() => { window.marker = 1; });
+  await shell.keys('F5');
+  await until(() => page.evaluate(() => document.readyState === 'complete' && window.marker === undefined).catch(() => false),
+    'the reload');
+});
+
 test('sign-out asks, runs onLogOut and loads the login address', async () => {
   const mark = shell.lines.length;
   await page.evaluate(() => ui.signOut());
@@ -267,4 +325,47 @@ test('closing the shell writes the settings with the window bounds and the login
   const file = shell.settings();
   assert.equal(file.ui.location, shell.loginUrl);
   for (const k of ['left', 'top', 'width', 'height', 'windowState']) assert.equal(typeof file.form[k], 'number', k);
+});
+
+// A shell of its own, started with the given settings; fn gets it and its
+// first page.
+async function withShell(settings, fn) {
+  const own = new Shell();
+  let cdp;
+  try {
+    cdp = await chromium.connectOverCDP(await own.start({ servicePort: web.port, settings }), { noDefaults: true, timeout: 30000 });
+    const first = await until(() => cdp.contexts()[0].pages().find((p) => p.url().startsWith(base)), 'the first page');
+    await first.waitForLoadState('load');
+    await fn(own, first);
+  } finally {
+    await cdp?.close().catch(() => {});
+    await own.stop();
+    own.cleanup();
+  }
+}
+
+test('a restart opens the saved rectangle on the desktop as a normal window, and no foreign start page', async () => {
+  const settings = {
+    ui: { location: `http://localhost:${web.port}/app.html` },
+    form: { windowState: 1, left: 2500, top: 100, width: 900, height: 700 },
+  };
+  await withShell(settings, async (own, first) => {
+    assert.equal(first.url(), own.loginUrl);
+    // 1920 x 1080 desktop: pulled back to its right edge, the size kept.
+    const seen = await first.evaluate(() => ({ x: screenX, w: innerWidth }));
+    assert.deepEqual(seen, { x: 1920 - 900, w: 900 });
+    assert.ok(!own.lines.some((l) => /fullscreen: on/.test(l)));
+  });
+});
+
+test('with forceFullscreen the window starts in fullscreen and the page cannot leave it', async () => {
+  await withShell({ ui: { forceFullscreen: true } }, async (own, first) => {
+    await own.waitForLine(/fullscreen: on/);
+    await first.evaluate(() => ui.fullScreen());
+    await own.waitForLine(/call: fullScreen/);
+    await first.evaluate(() => ui.setViewState('{}'));
+    // Commands run in order: once the later one ran, the first was refused.
+    await own.waitForLine(/viewstate:/);
+    assert.ok(!own.lines.some((l) => /fullscreen: off/.test(l)));
+  });
 });

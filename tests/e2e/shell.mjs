@@ -65,13 +65,17 @@ async function startXvfb() {
 export class Shell {
   constructor() { this.lines = []; this.waiters = []; }
 
-  async start({ servicePort, args = [] }) {
+  // bin: the program to run (a copy in a folder of its own, for instance);
+  // env: variables added to the program's environment; settings: the content
+  // of settings.json the shell finds at its start.
+  async start({ servicePort, args = [], bin = shellBin, env: extraEnv = {}, settings }) {
     this.dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvetor-e2e-'));
+    if (settings) fs.writeFileSync(path.join(this.dataDir, 'settings.json'), JSON.stringify(settings));
     this.debugPort = await freePort();
     // XDG folders inside the run's own folder: the autostart entry lands there.
     const env = {
       ...process.env, QTWEBENGINE_DISABLE_SANDBOX: '1', XDG_RUNTIME_DIR: this.dataDir,
-      XDG_CONFIG_HOME: path.join(this.dataDir, 'config'),
+      XDG_CONFIG_HOME: path.join(this.dataDir, 'config'), ...extraEnv,
     };
     if (!process.env.DISPLAY) {
       const x = await startXvfb();
@@ -79,8 +83,9 @@ export class Shell {
       env.DISPLAY = x.display;
       env.QT_QPA_PLATFORM = 'xcb';
     }
+    this.display = env.DISPLAY;
     this.loginUrl = `http://127.0.0.1:${servicePort}/login`;
-    this.proc = spawn(shellBin, [
+    this.proc = spawn(bin, [
       '--data-dir', this.dataDir, '--domain', '127.0.0.1', '--service-url', this.loginUrl,
       `--remote-debugging-port=${this.debugPort}`, '--trace', '--auto-answer', 'yes', ...args,
     ], { env, stdio: ['ignore', 'ignore', 'pipe'] });
@@ -113,6 +118,17 @@ export class Shell {
         reject(new Error(`no shell line matching ${re} within ${timeout} ms`));
       }, timeout);
       this.waiters.push(w);
+    });
+  }
+
+  // Real key presses into the main window (X key names: F5, Escape...).
+  keys(...names) {
+    return new Promise((resolve, reject) => {
+      const p = spawn('python3', [path.join(here, 'xkeys.py'), 'Kalvetor UI V', ...names],
+        { env: { ...process.env, DISPLAY: this.display }, stdio: ['ignore', 'ignore', 'pipe'] });
+      let err = '';
+      p.stderr.on('data', (d) => { err += d; });
+      p.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`xkeys: ${err.trim()}`))));
     });
   }
 

@@ -1,21 +1,28 @@
 #include "settings/AppVersionInfo.h"
+#include "settings/UISettings.h"
 #include "shell/FormBase.h"
 #include "shell/MainForm.h"
+#include "shell/MessageBoxes.h"
 #include "shell/SpeedButtonRotated.h"
+#include "shell/WindowBounds.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
-// Widgets need an application object; one for the whole test binary.
+// Widgets need an application object; one for the whole test binary. It is
+// never destroyed: taken down among the static destructors at exit, Qt's
+// thread cleanup crashes on an already freed graphics context.
 QApplication& App()
 {
     static int Argc = 1;
     static char Name[] = "test_shell";
     static char* Argv[] = {Name, nullptr};
-    static QApplication Instance(Argc, Argv);
-    return Instance;
+    static QApplication* Instance = new QApplication(Argc, Argv);
+    return *Instance;
 }
 
 QIcon Arrow()
@@ -44,6 +51,81 @@ TEST(FitToDesktop, PullsBackOnlyWindowsThatStickOutMoreThanTenPixels)
     for (const auto& Case : Cases)
         EXPECT_EQ(TFormBase::FitToDesktop(Case.In, Desktop), Case.Out);
     EXPECT_EQ(TFormBase::FitToDesktop({-3000, 0, 800, 600}, QRect(-1920, 0, 3840, 1080)), QRect(-1920, 0, 800, 600));
+}
+
+TEST(WindowBounds, SavedStateAndRectangleComeBackOnTheDesktop)
+{
+    const QRect Desktop(0, 0, 1920, 1080);
+    const QRect Current(258, 86, 814, 641);
+    const struct {
+        const char* Json;
+        QRect Rect;
+        bool Maximised;
+    } Cases[] = {
+        {"{}", Current, false},
+        // Minimised and fullscreen start as a normal window with the saved rectangle.
+        {R"({"form": {"windowState": 1, "left": 100, "top": 50, "width": 900, "height": 700}})", {100, 50, 900, 700}, false},
+        {R"({"form": {"windowState": 3, "left": -5, "top": 0, "width": 1920, "height": 1080}})", {-5, 0, 1920, 1080}, false},
+        // Maximised: the rectangle it returns to, not the maximised one.
+        {R"({"form": {"windowState": 2, "left": 0, "top": 0, "width": 1920, "height": 1080,
+             "restored_left": 300, "restored_top": 200, "restored_width": 1000, "restored_height": 600}})",
+         {300, 200, 1000, 600}, true},
+        // Saved on a monitor that is gone.
+        {R"({"form": {"windowState": 0, "left": 2500, "top": 100, "width": 800, "height": 600}})", {1120, 100, 800, 600}, false},
+    };
+    for (const auto& Case : Cases) {
+        TUISettings Settings;
+        Settings.LoadFromJSON(QString::fromUtf8(Case.Json));
+        const TWindowBounds B = SavedWindowBounds(Settings, Current, Desktop);
+        EXPECT_EQ(B.Rect, Case.Rect) << Case.Json;
+        EXPECT_EQ(B.Maximised, Case.Maximised) << Case.Json;
+    }
+
+    // What is written is read back the same way at the next start.
+    TUISettings Settings;
+    WriteWindowBounds(Settings, {0, 0, 1920, 1080}, {300, 200, 1000, 600}, 2);
+    EXPECT_EQ(Settings.GetValue(u"/form/width"_qs, 0), 1920);
+    const TWindowBounds B = SavedWindowBounds(Settings, Current, Desktop);
+    EXPECT_EQ(B.Rect, QRect(300, 200, 1000, 600));
+    EXPECT_TRUE(B.Maximised);
+}
+
+TEST(MainStartPage, OnlyAnAddressOfTheServiceIsOpenedAgain)
+{
+    const QString Login = u"https://api.kalvetor.pl/login"_qs;
+    const struct {
+        const char* Saved;
+        bool Kept;
+    } Cases[] = {
+        {"https://app.kalvetor.pl/sprzedaz", true},
+        {"https://APP.Kalvetor.pl/x", true},
+        {"", false},
+        {"https://example.com/", false},
+        {"https://example.com/kalvetor./", false},
+        {"https://kalvetor.pl.example.com@evil.pl/", false},
+        {"not an address", false},
+    };
+    for (const auto& Case : Cases) {
+        const QString Saved = QString::fromUtf8(Case.Saved);
+        EXPECT_EQ(TMainForm::NormalizeLocation(Saved, u"kalvetor."_qs, Login), Case.Kept ? Saved : Login) << Case.Saved;
+    }
+}
+
+TEST(MessageBoxes, QuestionsAreTitledPytanieWithPolishButtons)
+{
+    App();
+    const auto Ask = TMessageBoxes::MakeAskBox(nullptr, u"Czy chcesz się wylogować?"_qs);
+    EXPECT_EQ(Ask->windowTitle(), u"Pytanie"_qs);
+    EXPECT_EQ(Ask->text(), u"Czy chcesz się wylogować?"_qs);
+    EXPECT_EQ(Ask->icon(), QMessageBox::Question);
+    ASSERT_EQ(Ask->buttons().size(), 2);
+    EXPECT_EQ(Ask->button(QMessageBox::Yes)->text(), u"Tak"_qs);
+    EXPECT_EQ(Ask->button(QMessageBox::No)->text(), u"Nie"_qs);
+
+    const auto Inform = TMessageBoxes::MakeInformBox(nullptr, QString(), u"Nie można uruchomić pomocy technicznej"_qs);
+    EXPECT_EQ(Inform->windowTitle(), QString());
+    EXPECT_EQ(Inform->icon(), QMessageBox::Information);
+    EXPECT_EQ(Inform->standardButtons(), QMessageBox::Ok);
 }
 
 TEST(MainCaption, ShowsThePartAfterTheFirstDash)
