@@ -122,7 +122,9 @@ TRun RunCli(const QStringList& Args)
 
 QString Today()
 {
-    return QLocale::c().toString(QDate::currentDate(), QLocale::ShortFormat);
+    // The tool runs in the C locale here, where dates are written as on a
+    // Polish workstation.
+    return QLocale(QLocale::Polish).toString(QDate::currentDate(), QLocale::ShortFormat);
 }
 
 class FiscalCliTest : public testing::Test {

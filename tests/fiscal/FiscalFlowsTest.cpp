@@ -228,7 +228,10 @@ TEST_F(FiscalFlowsTest, ReceiptPrintedCallTellsThePage)
 {
     struct Case { QString number; QString xml; QString failOn; QString script; };
     const QString Good = Document({Field(u"id_dt"_qs, u"2"_qs)}, {Mleko});
-    const QString Date = QLocale::system().toString(QDate(2024, 5, 6), QLocale::ShortFormat);
+    // The workstation's short date; Polish where the machine has none.
+    const QLocale System = QLocale::system();
+    const QString Date = (System.language() == QLocale::C ? QLocale(QLocale::Polish) : System)
+                             .toString(QDate(2024, 5, 6), QLocale::ShortFormat);
     const Case cases[] = {
         {u"77"_qs, Good, {}, u"script receiptPrinted(7,true, \"77/"_qs + Date + u"\");"_qs},
         {QString(), Good, {}, u"script receiptPrinted(7,true, \"-100\");"_qs},

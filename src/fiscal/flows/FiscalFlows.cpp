@@ -9,6 +9,16 @@
 #include <QLocale>
 
 namespace {
+
+// The workstation's short date; a machine left in the C locale (a service
+// account, a bare session) writes dates as a Polish workstation does.
+QString SystemShortDate(const QDate& Date)
+{
+    QLocale Locale = QLocale::system();
+    if (Locale.language() == QLocale::C)
+        Locale = QLocale(QLocale::Polish, QLocale::Poland);
+    return Locale.toString(Date, QLocale::ShortFormat);
+}
 const QString HeaderTable = u"dk_faktury"_qs;
 const QString LinesTable = u"dk_faktury_pr"_qs;
 const QString PaymentsTable = u"dk_sprzedaz_pl"_qs;
@@ -224,7 +234,7 @@ QString TFiscalFlows::FinishDocument(TDocument& Doc)
     FFiscalizer.OpenDrawer();
     if (Number.isEmpty())
         return u"-100"_qs;
-    return Number + u'/' + QLocale::system().toString(FToday(), QLocale::ShortFormat);
+    return Number + u'/' + SystemShortDate(FToday());
 }
 
 void TFiscalFlows::PrintReceipt(int Id, const QString& Xml)
