@@ -433,14 +433,26 @@ void TmtFarexPrinter::CancelInvoice()
     CancelOpenReceipt();
 }
 
+void TmtFarexPrinter::RequireClosedReceipt()
+{
+    // The library closes the receipt once the payments cover it. One left
+    // open (no payments, as on an invoice paid by transfer) would block the
+    // printer's next document and report, and must not pass for printed.
+    if (!IsReceiptOpen())
+        return;
+    CancelOpenReceipt();
+    throw Exception(QStringLiteral("Płatności nie pokrywają sumy paragonu, paragon anulowano."));
+}
+
 QString TmtFarexPrinter::EndReceipt(const QString&)
 {
-    // The library closes the receipt once the payments cover it.
+    RequireClosedReceipt();
     return ReadDocumentNumber();
 }
 
 QString TmtFarexPrinter::EndInvoice(const QString&)
 {
+    RequireClosedReceipt();
     return {};
 }
 

@@ -89,6 +89,7 @@ private:
     void ReadStatus(const QString& Key, QString& Value);
     bool IsReceiptOpen();
     void CancelOpenReceipt();
+    void RequireClosedReceipt();
     void FreeAnswer();
     void AllocAnswer();
     QString AnswerText() const;
