@@ -60,7 +60,7 @@ const std::vector<TLibraryCase>& Cases()
          [](QProcessEnvironment&, const QString& Folder) {
              WriteFile(Folder + u"/fprnuser-sim.ctl"_qs, "fail cmSaleItem -4 19\n");
          },
-         u"sale tax type is not between 1-12"_qs, u"PARAGON FISKALNY"_qs, u"PARAGON ANULOWANY"_qs, u"RAPORT"_qs,
+         u"sale tax type is not between 1-12"_qs, u"PARAGON FISKALNY"_qs, u"PARAGON ANULOWANY"_qs, u"RAPORT FISKALNY DOBOWY"_qs,
          u"2024-02"_qs, u"Płatności nie pokrywają sumy paragonu"_qs},
     };
     return List;
@@ -133,9 +133,9 @@ QString Today()
     return QLocale(QLocale::Polish).toString(QDate::currentDate(), QLocale::ShortFormat);
 }
 
-QString Printed(int Id, const QString& Number)
+std::string Printed(int Id, const QString& Number)
 {
-    return u"receiptPrinted(%1,true, \"%2/%3\");"_qs.arg(Id).arg(Number, Today());
+    return u"receiptPrinted(%1,true, \"%2/%3\");"_qs.arg(Id).arg(Number, Today()).toStdString();
 }
 
 TEST(FiscalCliLibraryTest, PrintsDocumentsAndReports)
@@ -147,7 +147,7 @@ TEST(FiscalCliLibraryTest, PrintsDocumentsAndReports)
 
         TRun Run = Folder.Run({u"--id"_qs, u"7"_qs, u"print"_qs, Examples + u"paragon.xml"_qs});
         EXPECT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
-        EXPECT_EQ(Run.Out.trimmed(), Printed(7, u"1"_qs));
+        EXPECT_EQ(Run.Out.trimmed().toStdString(), Printed(7, u"1"_qs));
         EXPECT_TRUE(Folder.Paper().contains(Case.ReceiptMark)) << Folder.Paper().toStdString();
 
         // Farex prints an invoice as a receipt that its payments close; one
@@ -155,7 +155,8 @@ TEST(FiscalCliLibraryTest, PrintsDocumentsAndReports)
         Run = Folder.Run({u"print"_qs, Examples + u"faktura.xml"_qs});
         if (Case.InvoiceRefusal.isEmpty()) {
             EXPECT_EQ(Run.ExitCode, 0) << Run.Err.toStdString();
-            EXPECT_EQ(Run.Out.trimmed(), Printed(1, u"1"_qs));
+            // The device numbers receipts and invoices in one sequence.
+            EXPECT_EQ(Run.Out.trimmed().toStdString(), Printed(1, u"2"_qs));
         } else {
             EXPECT_EQ(Run.ExitCode, 1);
             EXPECT_TRUE(Run.Out.startsWith(u"receiptPrinted(1,false, \""_qs + Case.InvoiceRefusal))
@@ -165,12 +166,12 @@ TEST(FiscalCliLibraryTest, PrintsDocumentsAndReports)
 
         Run = Folder.Run({u"daily-report"_qs});
         EXPECT_EQ(Run.ExitCode, 0) << Run.Err.toStdString() << Run.Out.toStdString();
-        EXPECT_EQ(Run.Out.trimmed(), u"ok"_qs);
+        EXPECT_EQ(Run.Out.trimmed().toStdString(), "ok");
         EXPECT_TRUE(Folder.Paper().contains(Case.DailyMark)) << Folder.Paper().toStdString();
 
         Run = Folder.Run({u"monthly-report"_qs, u"2024"_qs, u"2"_qs});
         EXPECT_EQ(Run.ExitCode, 0) << Run.Err.toStdString() << Run.Out.toStdString();
-        EXPECT_EQ(Run.Out.trimmed(), u"ok"_qs);
+        EXPECT_EQ(Run.Out.trimmed().toStdString(), "ok");
         EXPECT_TRUE(Folder.Paper().contains(Case.MonthlyMark)) << Folder.Paper().toStdString();
     }
 }
