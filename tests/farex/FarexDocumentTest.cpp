@@ -163,6 +163,27 @@ TEST(FarexInvoice, IsPrintedByItsPaymentsAndGivesNoNumber)
     EXPECT_EQ(B.CallsOf(u"cmPayment"_qs), QStringList{u"0|Przelew|5.00"_qs});
 }
 
+TEST(FarexReceipt, DocumentItsPaymentsLeaveOpenIsCancelledAndFails)
+{
+    BESIDE_LIBRARY(TLibrary::StandIn);
+    TFarexBench B;
+    for (bool Invoice : {false, true}) {
+        SCOPED_TRACE(Invoice);
+        ASSERT_TRUE(B.Connect());
+        B.ForgetCalls();
+        if (Invoice)
+            B.Fiscalizer.BeginInvoice(u"FV/2/2026"_qs, u"5260001246"_qs, u"przelew"_qs, u"Firma"_qs, 46000, 46014);
+        else
+            B.Fiscalizer.BeginReceipt({}, false);
+        SellBread(B);
+        B.Fiscalizer.AddPayment(0, u"Gotówka"_qs, 2, 0);
+        EXPECT_EQ(ErrorOf([&] { Invoice ? B.Fiscalizer.EndInvoice({}) : B.Fiscalizer.EndReceipt({}); }),
+                  u"Płatności nie pokrywają sumy paragonu, paragon anulowano."_qs);
+        EXPECT_EQ(B.CallsOf(u"cmReceiptCancel"_qs).size(), 1);
+    }
+    EXPECT_EQ(B.Paper().count(u"PARAGON ANULOWANY"_qs), 2);
+}
+
 TEST(FarexCancel, SendsTheCancelOnlyWhenTheStatusShowsAnOpenReceipt)
 {
     BESIDE_LIBRARY(TLibrary::StandIn);
