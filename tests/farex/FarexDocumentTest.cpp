@@ -240,3 +240,15 @@ TEST(FarexCash, InOutStateAndDrawer)
     EXPECT_EQ(B.CallsOf(u"cmPaidOut"_qs), (QStringList{u"30.50"_qs, u"500.00"_qs}));
     EXPECT_EQ(B.CallsOf(u"cmOpenDrawer"_qs).size(), 1);
 }
+
+TEST(FarexReceipt, StandInRoundsLineValuesAsATill)
+{
+    BESIDE_LIBRARY(TLibrary::StandIn);
+    TFarexBench B;
+    ASSERT_TRUE(B.Connect());
+    B.Fiscalizer.BeginReceipt({}, false);
+    B.Fiscalizer.AddItemByLetter(u"Ser"_qs, u"kg"_qs, 0.35, u'A', 39.90, 13.97, {}, {}, 0, false);
+    B.Fiscalizer.AddPayment(0, {}, 13.97, 0);
+    EXPECT_EQ(B.Fiscalizer.EndReceipt({}), u"1"_qs);
+    EXPECT_TRUE(B.Paper().contains(QRegularExpression(u"SUMA PLN +13\\.97\\n"_qs))) << B.Paper().toStdString();
+}

@@ -15,6 +15,16 @@ std::int64_t Hundredths(double Amount)
     return std::llround(Amount * 100);
 }
 
+// Quantity times price in hundredths, half away from zero, worked out on the
+// decimal values as a till does (0.35 x 39.90 = 13.97, not the 13.96 that
+// binary doubles give).
+std::int64_t LineValue(double Quantity, double Price)
+{
+    const std::int64_t Product = std::llround(Quantity * 1000) * std::llround(Price * 100);
+    const std::int64_t Half = Product < 0 ? -500 : 500;
+    return (Product + Half) / 1000;
+}
+
 std::string Money(std::int64_t Value)
 {
     char Text[32];
@@ -156,7 +166,7 @@ TSimFailure TSimDevice::SaleItem(bool Cancel, double Quantity, const std::string
         if (Price < 0 || !std::isfinite(Price))
             return {-4, 18};
     }
-    const std::int64_t Value = Hundredths(Quantity * (Container ? Amount : Price));
+    const std::int64_t Value = LineValue(Quantity, Container ? Amount : Price);
     const bool Minus = Cancel || (Container && Flag == 1);
     if (Minus && (!FOpen || Value > FTotal))
         return FOpen ? TSimFailure{-4, 23} : OutOfSequence;
