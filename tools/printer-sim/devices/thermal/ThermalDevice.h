@@ -2,6 +2,7 @@
 
 #include "sim/PaperRoll.h"
 #include "sim/SimDevice.h"
+#include "sim/TaxTable.h"
 
 #include <QDateTime>
 #include <array>
@@ -14,7 +15,7 @@
 // the status query "23#s" reports; only queries are answered.
 class TThermalDevice : public TSimDevice {
 public:
-    static constexpr int Letters = 7;
+    static constexpr int Letters = TTaxTable::Letters;
 
     explicit TThermalDevice(TPaperRoll &Paper);
     // A receipt still waiting for its closing lines is printed.
@@ -28,10 +29,6 @@ public:
 
     void SetVersion(const QString &Version) { FVersion = Version; }
     void SetCommaRates(bool Comma) { FCommaRates = Comma; }
-    // Seven entries for A to G: a percentage ("23", "8.5"), "zw" for a
-    // tax-free letter or "-" for a letter not in use. Returns an error text,
-    // empty on success.
-    QString SetRates(const QStringList &Rates);
 
     // The check code of a body: 255 XOR every byte, two upper-case hex digits.
     static QByteArray CheckCode(const QByteArray &Body);
@@ -98,7 +95,6 @@ private:
     QString DocumentAnswer() const;
     QString RecordAnswer(QByteArray &Code) const;
     QString RateText(int Letter) const;
-    QMap<QChar, int> PaperRates() const;
     QDateTime Now() const;
     // The document with the shop's header and the time, ready for content.
     TPaperDocument NewPrintout(const QDateTime &When) const;
@@ -108,10 +104,7 @@ private:
 
     QString FVersion;
     bool FCommaRates = false;
-    // Hundredths of a percent; Exempt and Unused mark the other letters.
-    static constexpr int Exempt = 10000;
-    static constexpr int Unused = 10100;
-    std::array<int, Letters> FRates {2300, 800, 500, 0, Unused, Exempt, Unused};
+    TTaxTable FTax;
     QStringList FHeader;
     QString FUniqueNumber = QStringLiteral("SIM12345678");
     qint64 FClockOffset = 0;       // seconds the device clock runs ahead
