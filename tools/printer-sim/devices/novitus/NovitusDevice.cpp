@@ -93,7 +93,8 @@ bool ValidNip(QString Nip)
 
 } // namespace
 
-TNovitusDevice::TNovitusDevice(TPaperRoll &Paper) : TSimDevice(Paper)
+TNovitusDevice::TNovitusDevice(TPaperRoll &Paper)
+    : TFiscalSimDevice(Paper, QStringLiteral("NOVITUS SIM 1.00"), QStringLiteral("SIM11223344"), false)
 {
     // The fiscal memory begins with the record of the tax rates set up,
     // which readers of daily reports pass over.
@@ -679,48 +680,6 @@ int TNovitusDevice::Header(const pugi::xml_node &Cmd)
 QString TNovitusDevice::RateText(int Letter) const
 {
     return FormatAmount(FTax.Rates[Letter], FCommaRates ? u',' : u'.');
-}
-
-QDateTime TNovitusDevice::Now() const
-{
-    return QDateTime::currentDateTime().addSecs(FClockOffset);
-}
-
-TPaperDocument TNovitusDevice::NewPrintout(const QDateTime &When) const
-{
-    TPaperDocument doc;
-    for (const QString &h : FHeader)
-        doc.Center(h);
-    doc.Row(When.toString(QStringLiteral("yyyy-MM-dd hh:mm")), FUniqueNumber);
-    doc.Rule();
-    return doc;
-}
-
-void TNovitusDevice::PrintSale(const TSaleDocument &Sale, const QDateTime &When)
-{
-    TPaperDocument doc = NewPrintout(When);
-    Sale.PrintTo(doc, FTax.PaperRates());
-    FPaper.Print(doc);
-}
-
-bool TNovitusDevice::Control(const QStringList &Words, QString &Reply)
-{
-    const QString cmd = Words.value(0).toLower();
-    if (cmd == u"comma" && Words.size() == 2 && (Words[1] == u"on" || Words[1] == u"off")) {
-        FCommaRates = Words[1] == u"on";
-    } else if (cmd == u"version" && Words.size() >= 2) {
-        FVersion = Words.mid(1).join(u' ');
-    } else if (cmd == u"rates" && Words.size() == 2) {
-        const QString error = FTax.Set(Words[1].split(u','));
-        if (!error.isEmpty()) {
-            Reply = QStringLiteral("error ") + error;
-            return true;
-        }
-    } else {
-        return false;
-    }
-    Reply = QStringLiteral("ok");
-    return true;
 }
 
 QString TNovitusDevice::Status() const

@@ -90,7 +90,10 @@ QString DateTimeText(const QDateTime &T)
 
 } // namespace
 
-TPosnetDevice::TPosnetDevice(TPaperRoll &Paper) : TSimDevice(Paper) {}
+TPosnetDevice::TPosnetDevice(TPaperRoll &Paper)
+    : TFiscalSimDevice(Paper, QStringLiteral("POSNET SIM"), QStringLiteral("SIM87654321"), true)
+{
+}
 
 TPosnetDevice::~TPosnetDevice()
 {
@@ -216,7 +219,7 @@ int TPosnetDevice::Run(const TCommand &Cmd, TFields &Out)
 {
     const QByteArray &n = Cmd.Name;
     if (n == "sid") {
-        Out << TFields::value_type("nm", FName.toUtf8()) << TFields::value_type("vr", FRelease.toUtf8());
+        Out << TFields::value_type("nm", FVersion.toUtf8()) << TFields::value_type("vr", FRelease.toUtf8());
         return 0;
     }
     if (n == "vatget") {
@@ -848,28 +851,6 @@ QString TPosnetDevice::RateText(int Letter) const
     return FormatAmount(FTax.Rates[Letter], FCommaRates ? u',' : u'.');
 }
 
-QDateTime TPosnetDevice::Now() const
-{
-    return QDateTime::currentDateTime().addSecs(FClockOffset);
-}
-
-TPaperDocument TPosnetDevice::NewPrintout(const QDateTime &When) const
-{
-    TPaperDocument doc;
-    for (const QString &h : FHeader)
-        doc.Center(h);
-    doc.Row(When.toString(QStringLiteral("yyyy-MM-dd hh:mm")), FUniqueNumber);
-    doc.Rule();
-    return doc;
-}
-
-void TPosnetDevice::PrintSale(const TSaleDocument &Sale, const QDateTime &When)
-{
-    TPaperDocument doc = NewPrintout(When);
-    Sale.PrintTo(doc, FTax.PaperRates());
-    FPaper.Print(doc);
-}
-
 void TPosnetDevice::FlushClosedReceipt()
 {
     if (!FClosed)
@@ -882,26 +863,6 @@ void TPosnetDevice::Reset()
 {
     FSale = TSaleDocument();
     FPayments.clear();
-}
-
-bool TPosnetDevice::Control(const QStringList &Words, QString &Reply)
-{
-    const QString cmd = Words.value(0).toLower();
-    if (cmd == u"comma" && Words.size() == 2 && (Words[1] == u"on" || Words[1] == u"off")) {
-        FCommaRates = Words[1] == u"on";
-    } else if (cmd == u"version" && Words.size() >= 2) {
-        FName = Words.mid(1).join(u' ');
-    } else if (cmd == u"rates" && Words.size() == 2) {
-        const QString error = FTax.Set(Words[1].split(u','));
-        if (!error.isEmpty()) {
-            Reply = QStringLiteral("error ") + error;
-            return true;
-        }
-    } else {
-        return false;
-    }
-    Reply = QStringLiteral("ok");
-    return true;
 }
 
 QString TPosnetDevice::Status() const

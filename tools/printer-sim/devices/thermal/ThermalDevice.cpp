@@ -55,9 +55,8 @@ QString Two(int Value)
 } // namespace
 
 TThermalDevice::TThermalDevice(TPaperRoll &Paper)
-    : TSimDevice(Paper), FVersion(QStringLiteral("THERMAL SIM/1.00"))
+    : TFiscalSimDevice(Paper, QStringLiteral("THERMAL SIM/1.00"), QStringLiteral("SIM12345678"), false)
 {
-    FHeader << QStringLiteral("SYMULATOR DRUKARKI FISKALNEJ");
     // The fiscal memory begins with the record of the device's set-up,
     // which readers of daily reports pass over.
     TRecord setup;
@@ -911,28 +910,6 @@ QString TThermalDevice::RecordAnswer(QByteArray &Code) const
     return when + u'/' + amounts.join(u'/') + u'/';
 }
 
-QDateTime TThermalDevice::Now() const
-{
-    return QDateTime::currentDateTime().addSecs(FClockOffset);
-}
-
-TPaperDocument TThermalDevice::NewPrintout(const QDateTime &When) const
-{
-    TPaperDocument doc;
-    for (const QString &h : FHeader)
-        doc.Center(h);
-    doc.Row(When.toString(QStringLiteral("yyyy-MM-dd hh:mm")), FUniqueNumber);
-    doc.Rule();
-    return doc;
-}
-
-void TThermalDevice::PrintSale(const TSaleDocument &Sale, const QDateTime &When)
-{
-    TPaperDocument doc = NewPrintout(When);
-    Sale.PrintTo(doc, FTax.PaperRates());
-    FPaper.Print(doc);
-}
-
 void TThermalDevice::FlushClosedReceipt()
 {
     if (!FClosedReceipt)
@@ -947,26 +924,6 @@ void TThermalDevice::AddSales(const TSaleDocument &Sale)
     for (auto it = sales.begin(); it != sales.end(); ++it)
         FDay.Sales[it.key().unicode() - u'A'] += it.value();
     FShiftSales += Sale.Total();
-}
-
-bool TThermalDevice::Control(const QStringList &Words, QString &Reply)
-{
-    const QString cmd = Words.value(0).toLower();
-    if (cmd == u"comma" && Words.size() == 2 && (Words[1] == u"on" || Words[1] == u"off")) {
-        FCommaRates = Words[1] == u"on";
-    } else if (cmd == u"version" && Words.size() >= 2) {
-        FVersion = Words.mid(1).join(u' ');
-    } else if (cmd == u"rates" && Words.size() == 2) {
-        const QString error = FTax.Set(Words[1].split(u','));
-        if (!error.isEmpty()) {
-            Reply = QStringLiteral("error ") + error;
-            return true;
-        }
-    } else {
-        return false;
-    }
-    Reply = QStringLiteral("ok");
-    return true;
 }
 
 QString TThermalDevice::Status() const

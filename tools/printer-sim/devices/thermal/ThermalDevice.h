@@ -1,8 +1,6 @@
 #pragma once
 
-#include "sim/PaperRoll.h"
-#include "sim/SimDevice.h"
-#include "sim/TaxTable.h"
+#include "sim/FiscalSimDevice.h"
 
 #include <QDateTime>
 #include <array>
@@ -13,7 +11,7 @@
 // amounts, and a check code on every command but the status queries, the
 // version query and the drawer. Commands that fail leave an error code that
 // the status query "23#s" reports; only queries are answered.
-class TThermalDevice : public TSimDevice {
+class TThermalDevice : public TFiscalSimDevice {
 public:
     static constexpr int Letters = TTaxTable::Letters;
 
@@ -23,8 +21,6 @@ public:
 
     QString Protocol() const override;
     std::optional<QByteArray> Take(QByteArray &Pending) override;
-    // "comma on|off", "version TEXT", "rates R,R,R,R,R,R,R".
-    bool Control(const QStringList &Words, QString &Reply) override;
     QString Status() const override;
 
     void SetVersion(const QString &Version) { FVersion = Version; }
@@ -95,19 +91,9 @@ private:
     QString DocumentAnswer() const;
     QString RecordAnswer(QByteArray &Code) const;
     QString RateText(int Letter) const;
-    QDateTime Now() const;
-    // The document with the shop's header and the time, ready for content.
-    TPaperDocument NewPrintout(const QDateTime &When) const;
-    void PrintSale(const TSaleDocument &Sale, const QDateTime &When);
     void FlushClosedReceipt();
     void AddSales(const TSaleDocument &Sale);
 
-    QString FVersion;
-    bool FCommaRates = false;
-    TTaxTable FTax;
-    QStringList FHeader;
-    QString FUniqueNumber = QStringLiteral("SIM12345678");
-    qint64 FClockOffset = 0;       // seconds the device clock runs ahead
     int FLastError = 0;
     int FErrorMode = 0;            // "#e"
     int FRMode = 0;                // "$r"
