@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr qsizetype MaxFrame = 64 * 1024;
 const QByteArray PacketOpen("<packet");
 const QByteArray PacketClose("</packet>");
 
@@ -122,29 +121,10 @@ QByteArray TNovitusDevice::Frame(const QByteArray &Element)
 
 std::optional<QByteArray> TNovitusDevice::Take(QByteArray &Pending)
 {
-    const qsizetype start = Pending.indexOf(PacketOpen);
-    if (start < 0) {
-        // Keep a tail that may be the beginning of "<packet".
-        qsizetype keep = std::min<qsizetype>(Pending.size(), PacketOpen.size() - 1);
-        while (keep > 0 && !PacketOpen.startsWith(Pending.right(keep)))
-            --keep;
-        Pending = Pending.right(keep);
+    const auto packet = TakeFrame(Pending, PacketOpen, PacketClose, QStringLiteral("packet"));
+    if (!packet)
         return std::nullopt;
-    }
-    Pending.remove(0, start);
-    const qsizetype end = Pending.indexOf(PacketClose);
-    if (end < 0) {
-        if (Pending.size() > MaxFrame) {
-            Log(QStringLiteral("packet longer than %1 bytes dropped").arg(MaxFrame));
-            Pending.clear();
-        }
-        return std::nullopt;
-    }
-    QByteArray packet = Pending.left(end);
-    Pending.remove(0, end + PacketClose.size());
-    // A packet cut short by a new one: only the new one counts.
-    packet = packet.mid(packet.lastIndexOf(PacketOpen));
-    return Execute(packet);
+    return Execute(*packet);
 }
 
 QByteArray TNovitusDevice::Execute(const QByteArray &Packet)

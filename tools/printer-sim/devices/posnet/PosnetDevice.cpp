@@ -10,7 +10,6 @@ namespace {
 
 constexpr char Stx = 2;
 constexpr char Etx = 3;
-constexpr qsizetype MaxFrame = 64 * 1024;
 
 // The device's error codes.
 enum : int {
@@ -136,27 +135,10 @@ QString TPosnetDevice::TCommand::Text(const char *Key) const
 
 std::optional<QByteArray> TPosnetDevice::Take(QByteArray &Pending)
 {
-    const qsizetype start = Pending.indexOf(Stx);
-    if (start < 0) {
-        Pending.clear();
+    const auto frame = TakeFrame(Pending, QByteArray(1, Stx), QByteArray(1, Etx), QStringLiteral("frame"));
+    if (!frame)
         return std::nullopt;
-    }
-    Pending.remove(0, start);
-    const qsizetype end = Pending.indexOf(Etx);
-    if (end < 0) {
-        if (Pending.size() > MaxFrame) {
-            Log(QStringLiteral("frame longer than %1 bytes dropped").arg(MaxFrame));
-            Pending.clear();
-        }
-        return std::nullopt;
-    }
-    QByteArray content = Pending.mid(1, end - 1);
-    Pending.remove(0, end + 1);
-    // A frame cut short by a new one: only the new one counts.
-    const qsizetype restart = content.lastIndexOf(Stx);
-    if (restart >= 0)
-        content = content.mid(restart + 1);
-    return Execute(content);
+    return Execute(frame->mid(1));
 }
 
 QByteArray TPosnetDevice::Answer(const QByteArray &Name, const TFields &Fields) const

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr char Esc = 27;
-constexpr qsizetype MaxFrame = 64 * 1024;
-
 // The device's error codes, as its status query reports them.
 enum : int {
     ErrCheckCode = 2,
@@ -100,30 +97,10 @@ std::optional<QByteArray> TThermalDevice::StripCheckCode(const QByteArray &Body)
 
 std::optional<QByteArray> TThermalDevice::Take(QByteArray &Pending)
 {
-    static const QByteArray open("\x1bP", 2);
-    static const QByteArray close("\x1b\\", 2);
-    const qsizetype start = Pending.indexOf(open);
-    if (start < 0) {
-        // A lone ESC at the end may begin the next frame.
-        Pending = Pending.endsWith(Esc) ? QByteArray(1, Esc) : QByteArray();
+    const auto frame = TakeFrame(Pending, QByteArray("\x1bP", 2), QByteArray("\x1b\\", 2), QStringLiteral("frame"));
+    if (!frame)
         return std::nullopt;
-    }
-    Pending.remove(0, start);
-    const qsizetype end = Pending.indexOf(close, 2);
-    if (end < 0) {
-        if (Pending.size() > MaxFrame) {
-            Log(QStringLiteral("frame longer than %1 bytes dropped").arg(MaxFrame));
-            Pending.clear();
-        }
-        return std::nullopt;
-    }
-    QByteArray body = Pending.mid(2, end - 2);
-    Pending.remove(0, end + 2);
-    // A frame cut short by a new one: only the new one counts.
-    const qsizetype restart = body.lastIndexOf(open);
-    if (restart >= 0)
-        body = body.mid(restart + 2);
-    return Execute(body);
+    return Execute(frame->mid(2));
 }
 
 std::optional<TThermalDevice::TCommand> TThermalDevice::Parse(const QByteArray &Body)
