@@ -353,14 +353,8 @@ int TNovitusDevice::Item(const pugi::xml_node &Cmd)
     if (action != u"sale" && action != u"storno")
         return ErrParam;
     line.Void = action == u"storno";
-    if (line.Void) {
-        std::int64_t sold = 0;
-        for (const TSaleLine &l : FSale.Lines)
-            if (l.Name == line.Name && l.Letter == line.Letter)
-                sold += l.Void ? -l.Value : l.Value;
-        if (sold < line.Value)
-            return ErrStorno;
-    }
+    if (line.Void && FSale.Sold(line.Name, line.Letter) < line.Value)
+        return ErrStorno;
     FSale.Lines << line;
     return 0;
 }
@@ -382,15 +376,8 @@ int TNovitusDevice::Container(const pugi::xml_node &Cmd)
     const QString name = QStringLiteral("%1 %2 x %3")
                              .arg(issued ? QStringLiteral("Kaucja pobrana") : QStringLiteral("Kaucja zwrócona"),
                                   count.Text, FormatAmount(*price));
-    if (action == u"storno") {
-        for (qsizetype i = FSale.Deposits.size() - 1; i >= 0; --i) {
-            if (FSale.Deposits[i].Name == name && FSale.Deposits[i].Value == value) {
-                FSale.Deposits.removeAt(i);
-                return 0;
-            }
-        }
-        return ErrDeposit;
-    }
+    if (action == u"storno")
+        return FSale.TakeBackDeposit(name, value) ? 0 : ErrDeposit;
     FSale.Deposits << TSaleAmount {name, value};
     return 0;
 }

@@ -384,15 +384,9 @@ int TPosnetDevice::Line(const TCommand &Cmd)
     line.Quantity = quantity->Text;
     line.Value = LineValue(*quantity, *price);
     line.Void = Cmd.Field("st").value_or(QByteArray()) == "1";
-    if (line.Void) {
-        // Only what was sold under this name and letter can be taken back.
-        std::int64_t sold = 0;
-        for (const TSaleLine &l : FSale.Lines)
-            if (l.Name == line.Name && l.Letter == line.Letter)
-                sold += l.Void ? -l.Value : l.Value;
-        if (sold < line.Value)
-            return ErrVoid;
-    }
+    // Only what was sold under this name and letter can be taken back.
+    if (line.Void && FSale.Sold(line.Name, line.Letter) < line.Value)
+        return ErrVoid;
     FSale.Lines << line;
     return 0;
 }
@@ -421,17 +415,10 @@ int TPosnetDevice::Pack(const TCommand &Cmd)
     const QString name = QStringLiteral("%1 %2 x %3")
                              .arg(returned ? QStringLiteral("Opakowanie zwrócone") : QStringLiteral("Opakowanie wydane"),
                                   quantity->Text, FormatAmount(*price));
-    if (storno) {
-        // Takes back one earlier entry of the same kind, quantity and price.
-        const std::int64_t signedValue = returned ? -value : value;
-        for (qsizetype i = FSale.Deposits.size() - 1; i >= 0; --i) {
-            if (FSale.Deposits[i].Name == name && FSale.Deposits[i].Value == signedValue) {
-                FSale.Deposits.removeAt(i);
-                return 0;
-            }
-        }
-        return ErrPackVoid;
-    }
+    // A void takes back one earlier entry of the same kind, quantity and
+    // price.
+    if (storno)
+        return FSale.TakeBackDeposit(name, returned ? -value : value) ? 0 : ErrPackVoid;
     FSale.Deposits << TSaleAmount {name, returned ? -value : value};
     return 0;
 }
