@@ -1,7 +1,7 @@
 #include "ElzabFixture.h"
 
 #include "core/DateTime.h"
-#include "core/Exception.h"
+#include "support/ErrorOf.h"
 
 #include <functional>
 
@@ -13,17 +13,6 @@ const QString LinkLost = u"Utracono połączenie z drukarką"_qs;
 void AddMilk(TmtFiscalPrinter& Printer, double Rate = 23)
 {
     Printer.AddItem(u"Mleko"_qs, u"szt"_qs, 1, Rate, 4.49, 4.49, {}, {}, 0, false);
-}
-
-// The message of the error the operation raises; empty when none.
-QString ErrorOf(const std::function<void()>& Operation)
-{
-    try {
-        Operation();
-    } catch (const Exception& E) {
-        return E.Message();
-    }
-    return {};
 }
 }
 

@@ -1,32 +1,9 @@
 #include "ElzabFixture.h"
 
-#include "core/Exception.h"
 #include "fiscal/flows/FiscalFlows.h"
 #include "settings/UISettings.h"
-
-namespace {
-QString ErrorOf(const std::function<void()>& Operation)
-{
-    try {
-        Operation();
-    } catch (const Exception& E) {
-        return E.Message();
-    }
-    return {};
-}
-
-class TPage : public IFiscalPage {
-public:
-    void RunScript(const QString& Script) override { Calls << Script; }
-    void ShowError(const QString& Title, const QString& Message) override { Calls << Title + u": "_qs + Message; }
-    void ShowSuccess(const QString& Title, const QString& Message) override { Calls << Title + u": "_qs + Message; }
-    void ShowLoader(const QString&) override {}
-    void HideLoader() override {}
-    void Inform(const QString& Text) override { Calls << Text; }
-    void ConsoleLog(const QString&) override {}
-    QStringList Calls;
-};
-}
+#include "support/ErrorOf.h"
+#include "support/RecordingFiscalPage.h"
 
 TEST(ElzabAmounts, ToHundredthsKeepsWholeHundredths)
 {
@@ -69,7 +46,7 @@ TEST_F(ElzabFixture, MissingLibrary)
     TUISettings Settings;
     Settings.SetValue(u"/fiscal/protocol"_qs, u"Elzab"_qs);
     Settings.SetValue(u"/fiscal/port"_qs, u"COM3"_qs);
-    TPage Page;
+    TRecordingFiscalPage Page;
     TFiscalFlows Flows(Fiscalizer, Settings, Page);
     Flows.PrintDailyReport();
     EXPECT_EQ(Page.Calls, QStringList{u"Błąd wydruku: \r\n"_qs + Missing + u"!"_qs});
@@ -102,7 +79,7 @@ TEST_F(ElzabFixture, PrintFlowsOnTheStandIn)
     TUISettings Settings;
     Settings.SetValue(u"/fiscal/protocol"_qs, u"Elzab"_qs);
     Settings.SetValue(u"/fiscal/port"_qs, u"COM3"_qs);
-    TPage Page;
+    TRecordingFiscalPage Page;
     TFiscalFlows Flows(Fiscalizer, Settings, Page);
     Flows.SetToday([] { return QDate(2024, 5, 6); });
     const QString Xml = u"<dokument><table name=\"dk_faktury\"><row><field name=\"id_dt\">2</field>"

@@ -4,22 +4,11 @@
 #include "fiscal/drivers/DriverTable.h"
 #include "fiscal/flows/FiscalFlows.h"
 #include "settings/UISettings.h"
+#include "support/RecordingFiscalPage.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-class TPage : public IFiscalPage {
-public:
-    void RunScript(const QString& Script) override { Calls << Script; }
-    void ShowError(const QString& Title, const QString& Message) override { Calls << Title + u": "_qs + Message; }
-    void ShowSuccess(const QString& Title, const QString& Message) override { Calls << Title + u": "_qs + Message; }
-    void ShowLoader(const QString&) override {}
-    void HideLoader() override {}
-    void Inform(const QString& Text) override { Calls << Text; }
-    void ConsoleLog(const QString&) override {}
-    QStringList Calls;
-};
-
 // The page's flows over the Farex protocol on COM2.
 struct TFlowsBench {
     TFlowsBench(TmtFiscalizer& Fiscalizer) : Flows(Fiscalizer, Settings, Page)
@@ -29,7 +18,7 @@ struct TFlowsBench {
         Flows.SetToday([] { return QDate(2026, 12, 14); });
     }
     TUISettings Settings;
-    TPage Page;
+    TRecordingFiscalPage Page;
     TFiscalFlows Flows;
 };
 

@@ -1,5 +1,6 @@
 #include "core/Exception.h"
 #include "fiscal/transport/ComPort.h"
+#include "support/ErrorOf.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,16 +67,6 @@ private:
     int FMaster = -1;
     QString FName;
 };
-
-QString ExceptionMessage(const std::function<void()>& Action)
-{
-    try {
-        Action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -152,8 +143,8 @@ TEST(ComPort, ClosedOrUnusablePortsRaise)
 {
     TmtComPort closed;
     EXPECT_FALSE(closed.DataAvailable());
-    EXPECT_EQ(ExceptionMessage([&] { closed.ReadAnsiChar(); }), "can not read from a closed port.");
-    EXPECT_FALSE(ExceptionMessage([&] { closed.WaitForData(0); }).isEmpty());
+    EXPECT_EQ(ErrorOf([&] { closed.ReadAnsiChar(); }), "can not read from a closed port.");
+    EXPECT_FALSE(ErrorOf([&] { closed.WaitForData(0); }).isEmpty());
 
     QTemporaryDir dir;
     QFile plain(dir.filePath("notaport"));
@@ -161,7 +152,7 @@ TEST(ComPort, ClosedOrUnusablePortsRaise)
     for (const QString& name : {dir.filePath("missing"), plain.fileName()}) {
         TmtComPort port;
         port.SetDeviceName(name);
-        EXPECT_TRUE(ExceptionMessage([&] { port.SetActive(true); }).contains(name)) << name.toStdString();
+        EXPECT_TRUE(ErrorOf([&] { port.SetActive(true); }).contains(name)) << name.toStdString();
         EXPECT_FALSE(port.Active());
     }
 
@@ -218,7 +209,7 @@ TEST(ComPort, WriteToAPeerThatStoppedReadingFailsInsteadOfHanging)
     port.SetDeviceName(peer.Name());
     port.SetActive(true);
     const QByteArray big(1 << 20, 'x');  // far more than the terminal buffers
-    EXPECT_TRUE(ExceptionMessage([&] { port.WriteString(big); }).contains("timed out"));
+    EXPECT_TRUE(ErrorOf([&] { port.WriteString(big); }).contains("timed out"));
 }
 
 TEST(ComPort, DeviceNames)

@@ -1,84 +1,17 @@
 #include "core/Exception.h"
-#include "devices/Devices.h"
 #include "fiscal/drivers/emar/EmarPrinter.h"
-#include "sim/PaperRoll.h"
-#include "sim/PrinterSimulator.h"
-#include "sim/SimDevice.h"
+#include "sim/SimulatorThread.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QThread>
-
 namespace
 {
-
-// The printer simulator, run on a thread with its own event loop (the
-// driver blocks the test's thread while it waits for answers).
-class TSimulatorThread
-{
-public:
-    explicit TSimulatorThread(const QString& Protocol, const QStringList& Setup = {})
-    {
-        FContext.moveToThread(&FThread);
-        FThread.start();
-        OnThread([&] {
-            FPaper = std::make_unique<TPaperRoll>(&FBuffer);
-            FBuffer.open(QIODevice::WriteOnly);
-            FSim = std::make_unique<TPrinterSimulator>(CreateSimDevice(Protocol, *FPaper));
-            FAddress = FSim->ListenTcp(QStringLiteral("127.0.0.1"), 0).section(u' ', 1);
-            for (const QString& Line : Setup)
-                FSetupReplies << FSim->Control(Line);
-        });
-    }
-
-    ~TSimulatorThread()
-    {
-        OnThread([&] {
-            FSim.reset();
-            FPaper.reset();
-        });
-        FThread.quit();
-        FThread.wait();
-    }
-
-    QString Address() const { return FAddress; }
-    QStringList SetupReplies() const { return FSetupReplies; }
-
-    QString Control(const QString& Line)
-    {
-        QString Reply;
-        OnThread([&] { Reply = FSim->Control(Line); });
-        return Reply;
-    }
-
-    QString Paper()
-    {
-        QString Text;
-        OnThread([&] { Text = QString::fromUtf8(FBuffer.data()); });
-        return Text;
-    }
-
-private:
-    void OnThread(const std::function<void()>& Work)
-    {
-        QMetaObject::invokeMethod(&FContext, Work, Qt::BlockingQueuedConnection);
-    }
-
-    QThread FThread;
-    QObject FContext;
-    QBuffer FBuffer;
-    std::unique_ptr<TPaperRoll> FPaper;
-    std::unique_ptr<TPrinterSimulator> FSim;
-    QString FAddress;
-    QStringList FSetupReplies;
-};
 
 std::unique_ptr<TmtThermalPrinter> ConnectTo(TSimulatorThread& Sim, bool Emar)
 {
     std::unique_ptr<TmtThermalPrinter> Printer
         = Emar ? std::make_unique<TmtEmarPrinter>() : std::make_unique<TmtThermalPrinter>();
-    Printer->SetPort(Sim.Address());
+    Printer->SetPort(Sim.ListenTcp());
     if (!Printer->Connect())
         return nullptr;
     Printer->CashierLogin(1, QStringLiteral("Anna"));
@@ -111,9 +44,11 @@ TEST(ThermalSimulator, ReceiptIsPrintedAndNumbered)
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(std::string(C.Protocol) + " " + C.Setup.join(u' ').toStdString());
-        TSimulatorThread Sim(QString::fromLatin1(C.Protocol), C.Setup);
-        for (const QString& Reply : Sim.SetupReplies())
+        TSimulatorThread Sim(QString::fromLatin1(C.Protocol));
+        for (const QString& Line : C.Setup) {
+            const QString Reply = Sim.Control(Line);
             ASSERT_TRUE(Reply.startsWith(u"ok")) << Reply.toStdString();
+        }
         const auto Printer = ConnectTo(Sim, C.Emar);
         ASSERT_TRUE(Printer);
         EXPECT_EQ(Printer->TaxRates()->Strings(0), QStringLiteral("23.00"));

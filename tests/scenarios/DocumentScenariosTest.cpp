@@ -3,10 +3,10 @@
 // pseudo-terminal.
 
 #include "core/DateTime.h"
-#include "core/Exception.h"
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "sim/SimulatorThread.h"
+#include "support/ErrorOf.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,16 +81,6 @@ void SellTwoLines(TmtFiscalizer &F)
 {
     F.AddItem(QStringLiteral("Chleb żytni"), QStringLiteral("szt"), 2, 8, 3.5, 7, {}, {}, 0, false);
     F.AddItem(QStringLiteral("Mleko"), QStringLiteral("szt"), 1, 23, 2.99, 2.99, {}, {}, 0, false);
-}
-
-QString ErrorOf(const std::function<void()> &Work)
-{
-    try {
-        Work();
-    } catch (const Exception &E) {
-        return E.Message();
-    }
-    return {};
 }
 
 bool Shows(const QString &Paper, const QString &Pattern)

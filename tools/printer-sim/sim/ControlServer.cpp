@@ -1,27 +1,20 @@
 #include "sim/ControlServer.h"
 
 #include "sim/PrinterSimulator.h"
+#include "sim/TcpListen.h"
 
-#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <stdexcept>
 
 TControlServer::TControlServer(TPrinterSimulator &Sim, const QString &Host, quint16 Port, QObject *Parent)
-    : QObject(Parent), FSim(Sim), FServer(new QTcpServer(this))
+    : QObject(Parent), FSim(Sim), FServer(ListenTcp(Host, Port, this))
 {
-    QHostAddress address;
-    if (!address.setAddress(Host))
-        throw std::runtime_error(QStringLiteral("not an IP address: %1").arg(Host).toStdString());
-    if (!FServer->listen(address, Port))
-        throw std::runtime_error(QStringLiteral("cannot listen on %1:%2: %3")
-                                     .arg(Host).arg(Port).arg(FServer->errorString()).toStdString());
     connect(FServer, &QTcpServer::newConnection, this, &TControlServer::Accept);
 }
 
 QString TControlServer::Address() const
 {
-    return QStringLiteral("control %1:%2").arg(FServer->serverAddress().toString()).arg(FServer->serverPort());
+    return QStringLiteral("control ") + ListenAddress(*FServer);
 }
 
 void TControlServer::Accept()

@@ -72,6 +72,26 @@ std::int64_t TSaleDocument::LinesTotal() const
     return sum;
 }
 
+std::int64_t TSaleDocument::Sold(const QString &Name, QChar Letter) const
+{
+    std::int64_t sold = 0;
+    for (const TSaleLine &l : Lines)
+        if (l.Name == Name && l.Letter == Letter)
+            sold += l.Void ? -l.Value : l.Value;
+    return sold;
+}
+
+bool TSaleDocument::TakeBackDeposit(const QString &Name, std::int64_t Value)
+{
+    for (qsizetype i = Deposits.size() - 1; i >= 0; --i) {
+        if (Deposits[i].Name == Name && Deposits[i].Value == Value) {
+            Deposits.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::int64_t TSaleDocument::Total() const
 {
     std::int64_t sum = LinesTotal();

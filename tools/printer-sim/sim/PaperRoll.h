@@ -67,6 +67,11 @@ struct TSaleDocument {
 
     // Sale lines less voided lines.
     std::int64_t LinesTotal() const;
+    // What is left to void of the goods sold as Name under Letter.
+    std::int64_t Sold(const QString &Name, QChar Letter) const;
+    // Takes back the latest deposit named Name of Value; false when there
+    // is none.
+    bool TakeBackDeposit(const QString &Name, std::int64_t Value);
     // What the buyer owes for the goods: lines plus adjustments.
     std::int64_t Total() const;
     std::int64_t DepositsTotal() const;

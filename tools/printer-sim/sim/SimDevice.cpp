@@ -1,5 +1,7 @@
 #include "sim/SimDevice.h"
 
+#include <algorithm>
+
 TSimDevice::TSimDevice(TPaperRoll &Paper) : FPaper(Paper) {}
 
 bool TSimDevice::Control(const QStringList &, QString &)
@@ -43,4 +45,31 @@ void TSimDevice::Log(const QString &Line) const
 {
     if (FLogger)
         FLogger(Line);
+}
+
+std::optional<QByteArray> TSimDevice::TakeFrame(QByteArray &Pending, const QByteArray &Open, const QByteArray &Close,
+                                                const QString &Kind) const
+{
+    constexpr qsizetype MaxFrame = 64 * 1024;
+    const qsizetype start = Pending.indexOf(Open);
+    if (start < 0) {
+        // Keep a tail that may be the beginning of Open.
+        qsizetype keep = std::min<qsizetype>(Pending.size(), Open.size() - 1);
+        while (keep > 0 && !Open.startsWith(Pending.right(keep)))
+            --keep;
+        Pending = Pending.right(keep);
+        return std::nullopt;
+    }
+    Pending.remove(0, start);
+    const qsizetype end = Pending.indexOf(Close, Open.size());
+    if (end < 0) {
+        if (Pending.size() > MaxFrame) {
+            Log(QStringLiteral("%1 longer than %2 bytes dropped").arg(Kind).arg(MaxFrame));
+            Pending.clear();
+        }
+        return std::nullopt;
+    }
+    const QByteArray frame = Pending.left(end);
+    Pending.remove(0, end + Close.size());
+    return frame.mid(frame.lastIndexOf(Open));
 }

@@ -49,6 +49,13 @@ protected:
     // The injected error code for Command, 0 when there is none; counts one
     // use.
     int TakeFailure(const QString &Command);
+    // Cuts the first complete frame Open ... Close out of Pending, with the
+    // bytes before it, and returns it without Close; a frame cut short by a
+    // new Open counts from the new one. Nothing while no frame is complete:
+    // bytes that cannot begin a frame are dropped, and an unfinished frame
+    // over 64 KiB is dropped and logged under the name Kind.
+    std::optional<QByteArray> TakeFrame(QByteArray &Pending, const QByteArray &Open, const QByteArray &Close,
+                                        const QString &Kind) const;
     void Log(const QString &Line) const;
 
     TPaperRoll &FPaper;

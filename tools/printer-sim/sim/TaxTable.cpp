@@ -65,7 +65,8 @@ void TDayRecord::Add(const TDayRecord &Other)
     }
 }
 
-void PrintLetterTotals(TPaperDocument &Doc, const TDayRecord &Day, const TTaxTable &Tax)
+void PrintTaxTotals(TPaperDocument &Doc, const std::array<std::int64_t, TTaxTable::Letters> &Sales,
+                    const TTaxTable &Tax)
 {
     std::int64_t all = 0;
     std::int64_t allTax = 0;
@@ -73,19 +74,26 @@ void PrintLetterTotals(TPaperDocument &Doc, const TDayRecord &Day, const TTaxTab
         if (!Tax.InUse(i))
             continue;
         const QChar letter = TTaxTable::Letter(i);
-        const std::int64_t sales = Day.Sales(i);
-        all += sales;
+        all += Sales[i];
         if (Tax.Rates[i] == TTaxTable::Exempt) {
-            Doc.Row(QStringLiteral("SPRZEDAŻ ZWOLNIONA ") + letter, FormatAmount(sales));
+            Doc.Row(QStringLiteral("SPRZEDAŻ ZWOLNIONA ") + letter, FormatAmount(Sales[i]));
             continue;
         }
-        const std::int64_t tax = TaxOfGross(sales, Tax.Rates[i]);
+        const std::int64_t tax = TaxOfGross(Sales[i], Tax.Rates[i]);
         allTax += tax;
-        Doc.Row(QStringLiteral("SPRZEDAŻ OPODATKOWANA ") + letter, FormatAmount(sales));
+        Doc.Row(QStringLiteral("SPRZEDAŻ OPODATKOWANA ") + letter, FormatAmount(Sales[i]));
         Doc.Row(QStringLiteral("PTU %1 %2%").arg(letter).arg(FormatAmount(Tax.Rates[i])), FormatAmount(tax));
     }
     Doc.Row(QStringLiteral("SUMA PTU"), FormatAmount(allTax));
     Doc.Row(QStringLiteral("ŁĄCZNA SPRZEDAŻ"), FormatAmount(all));
+}
+
+void PrintLetterTotals(TPaperDocument &Doc, const TDayRecord &Day, const TTaxTable &Tax)
+{
+    std::array<std::int64_t, TTaxTable::Letters> sales {};
+    for (int i = 0; i < TTaxTable::Letters; ++i)
+        sales[i] = Day.Sales(i);
+    PrintTaxTotals(Doc, sales, Tax);
     Doc.Row(QStringLiteral("Paragony"), QString::number(Day.Receipts));
     Doc.Row(QStringLiteral("Faktury"), QString::number(Day.Invoices));
     Doc.Row(QStringLiteral("Paragony anulowane"), QString::number(Day.CancelledReceipts));

@@ -52,6 +52,10 @@ struct TDayRecord {
     std::int64_t Sales(int Letter) const { return ReceiptSales[Letter] + InvoiceSales[Letter]; }
 };
 
+// Sales and tax per letter in use, then the sum of tax and of sales.
+void PrintTaxTotals(TPaperDocument &Doc, const std::array<std::int64_t, TTaxTable::Letters> &Sales,
+                    const TTaxTable &Tax);
+
 // The body of a daily or periodic report: sales and tax per letter and
-// their sums.
+// their sums, then the document counts.
 void PrintLetterTotals(TPaperDocument &Doc, const TDayRecord &Day, const TTaxTable &Tax);

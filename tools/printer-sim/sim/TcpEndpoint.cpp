@@ -1,27 +1,21 @@
 #include "sim/TcpEndpoint.h"
 
 #include "sim/PrinterSimulator.h"
+#include "sim/TcpListen.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <stdexcept>
 
 TTcpEndpoint::TTcpEndpoint(TPrinterSimulator &Sim, const QString &Host, quint16 Port, QObject *Parent)
-    : QObject(Parent), FSim(Sim), FServer(new QTcpServer(this))
+    : QObject(Parent), FSim(Sim), FServer(ListenTcp(Host, Port, this))
 {
-    QHostAddress address;
-    if (!address.setAddress(Host))
-        throw std::runtime_error(QStringLiteral("not an IP address: %1").arg(Host).toStdString());
-    if (!FServer->listen(address, Port))
-        throw std::runtime_error(QStringLiteral("cannot listen on %1:%2: %3")
-                                     .arg(Host).arg(Port).arg(FServer->errorString()).toStdString());
     connect(FServer, &QTcpServer::newConnection, this, &TTcpEndpoint::Accept);
 }
 
 QString TTcpEndpoint::Address() const
 {
-    return QStringLiteral("tcp %1:%2").arg(FServer->serverAddress().toString()).arg(FServer->serverPort());
+    return QStringLiteral("tcp ") + ListenAddress(*FServer);
 }
 
 void TTcpEndpoint::Accept()

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr qsizetype MaxFrame = 64 * 1024;
 const QByteArray PacketOpen("<packet");
 const QByteArray PacketClose("</packet>");
 
@@ -93,7 +92,8 @@ bool ValidNip(QString Nip)
 
 } // namespace
 
-TNovitusDevice::TNovitusDevice(TPaperRoll &Paper) : TSimDevice(Paper)
+TNovitusDevice::TNovitusDevice(TPaperRoll &Paper)
+    : TFiscalSimDevice(Paper, QStringLiteral("NOVITUS SIM 1.00"), QStringLiteral("SIM11223344"), false)
 {
     // The fiscal memory begins with the record of the tax rates set up,
     // which readers of daily reports pass over.
@@ -121,29 +121,10 @@ QByteArray TNovitusDevice::Frame(const QByteArray &Element)
 
 std::optional<QByteArray> TNovitusDevice::Take(QByteArray &Pending)
 {
-    const qsizetype start = Pending.indexOf(PacketOpen);
-    if (start < 0) {
-        // Keep a tail that may be the beginning of "<packet".
-        qsizetype keep = std::min<qsizetype>(Pending.size(), PacketOpen.size() - 1);
-        while (keep > 0 && !PacketOpen.startsWith(Pending.right(keep)))
-            --keep;
-        Pending = Pending.right(keep);
+    const auto packet = TakeFrame(Pending, PacketOpen, PacketClose, QStringLiteral("packet"));
+    if (!packet)
         return std::nullopt;
-    }
-    Pending.remove(0, start);
-    const qsizetype end = Pending.indexOf(PacketClose);
-    if (end < 0) {
-        if (Pending.size() > MaxFrame) {
-            Log(QStringLiteral("packet longer than %1 bytes dropped").arg(MaxFrame));
-            Pending.clear();
-        }
-        return std::nullopt;
-    }
-    QByteArray packet = Pending.left(end);
-    Pending.remove(0, end + PacketClose.size());
-    // A packet cut short by a new one: only the new one counts.
-    packet = packet.mid(packet.lastIndexOf(PacketOpen));
-    return Execute(packet);
+    return Execute(*packet);
 }
 
 QByteArray TNovitusDevice::Execute(const QByteArray &Packet)
@@ -372,14 +353,8 @@ int TNovitusDevice::Item(const pugi::xml_node &Cmd)
     if (action != u"sale" && action != u"storno")
         return ErrParam;
     line.Void = action == u"storno";
-    if (line.Void) {
-        std::int64_t sold = 0;
-        for (const TSaleLine &l : FSale.Lines)
-            if (l.Name == line.Name && l.Letter == line.Letter)
-                sold += l.Void ? -l.Value : l.Value;
-        if (sold < line.Value)
-            return ErrStorno;
-    }
+    if (line.Void && FSale.Sold(line.Name, line.Letter) < line.Value)
+        return ErrStorno;
     FSale.Lines << line;
     return 0;
 }
@@ -401,15 +376,8 @@ int TNovitusDevice::Container(const pugi::xml_node &Cmd)
     const QString name = QStringLiteral("%1 %2 x %3")
                              .arg(issued ? QStringLiteral("Kaucja pobrana") : QStringLiteral("Kaucja zwrócona"),
                                   count.Text, FormatAmount(*price));
-    if (action == u"storno") {
-        for (qsizetype i = FSale.Deposits.size() - 1; i >= 0; --i) {
-            if (FSale.Deposits[i].Name == name && FSale.Deposits[i].Value == value) {
-                FSale.Deposits.removeAt(i);
-                return 0;
-            }
-        }
-        return ErrDeposit;
-    }
+    if (action == u"storno")
+        return FSale.TakeBackDeposit(name, value) ? 0 : ErrDeposit;
     FSale.Deposits << TSaleAmount {name, value};
     return 0;
 }
@@ -679,48 +647,6 @@ int TNovitusDevice::Header(const pugi::xml_node &Cmd)
 QString TNovitusDevice::RateText(int Letter) const
 {
     return FormatAmount(FTax.Rates[Letter], FCommaRates ? u',' : u'.');
-}
-
-QDateTime TNovitusDevice::Now() const
-{
-    return QDateTime::currentDateTime().addSecs(FClockOffset);
-}
-
-TPaperDocument TNovitusDevice::NewPrintout(const QDateTime &When) const
-{
-    TPaperDocument doc;
-    for (const QString &h : FHeader)
-        doc.Center(h);
-    doc.Row(When.toString(QStringLiteral("yyyy-MM-dd hh:mm")), FUniqueNumber);
-    doc.Rule();
-    return doc;
-}
-
-void TNovitusDevice::PrintSale(const TSaleDocument &Sale, const QDateTime &When)
-{
-    TPaperDocument doc = NewPrintout(When);
-    Sale.PrintTo(doc, FTax.PaperRates());
-    FPaper.Print(doc);
-}
-
-bool TNovitusDevice::Control(const QStringList &Words, QString &Reply)
-{
-    const QString cmd = Words.value(0).toLower();
-    if (cmd == u"comma" && Words.size() == 2 && (Words[1] == u"on" || Words[1] == u"off")) {
-        FCommaRates = Words[1] == u"on";
-    } else if (cmd == u"version" && Words.size() >= 2) {
-        FVersion = Words.mid(1).join(u' ');
-    } else if (cmd == u"rates" && Words.size() == 2) {
-        const QString error = FTax.Set(Words[1].split(u','));
-        if (!error.isEmpty()) {
-            Reply = QStringLiteral("error ") + error;
-            return true;
-        }
-    } else {
-        return false;
-    }
-    Reply = QStringLiteral("ok");
-    return true;
 }
 
 QString TNovitusDevice::Status() const

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "sim/PaperRoll.h"
-#include "sim/SimDevice.h"
-#include "sim/TaxTable.h"
+#include "sim/FiscalSimDevice.h"
 
 #include <QDateTime>
 #include <optional>
@@ -20,14 +18,12 @@ class xml_node;
 // reports, and while the error mode is not "silent" the device also sends
 // an <error value="N"/> packet at once. A packet with a wrong check sum is
 // not carried out and fails with error 2.
-class TNovitusDevice : public TSimDevice {
+class TNovitusDevice : public TFiscalSimDevice {
 public:
     explicit TNovitusDevice(TPaperRoll &Paper);
 
     QString Protocol() const override;
     std::optional<QByteArray> Take(QByteArray &Pending) override;
-    // "comma on|off", "version TEXT", "rates R,R,R,R,R,R,R".
-    bool Control(const QStringList &Words, QString &Reply) override;
     QString Status() const override;
 
     // CRC-32 as eight upper-case hex digits.
@@ -64,17 +60,8 @@ private:
     int Header(const pugi::xml_node &Cmd);
 
     QString RateText(int Letter) const;
-    QDateTime Now() const;
-    TPaperDocument NewPrintout(const QDateTime &When) const;
-    void PrintSale(const TSaleDocument &Sale, const QDateTime &When);
 
-    QString FVersion = QStringLiteral("NOVITUS SIM 1.00");
-    bool FCommaRates = false;
     bool FSilentErrors = false;
-    TTaxTable FTax;
-    QStringList FHeader {QStringLiteral("SYMULATOR DRUKARKI FISKALNEJ")};
-    QString FUniqueNumber = QStringLiteral("SIM11223344");
-    qint64 FClockOffset = 0;
     QString FCashier;
     QString FCheckout;
     std::int64_t FCash = 0;

@@ -10,7 +10,6 @@ namespace {
 
 constexpr char Stx = 2;
 constexpr char Etx = 3;
-constexpr qsizetype MaxFrame = 64 * 1024;
 
 // The device's error codes.
 enum : int {
@@ -90,7 +89,10 @@ QString DateTimeText(const QDateTime &T)
 
 } // namespace
 
-TPosnetDevice::TPosnetDevice(TPaperRoll &Paper) : TSimDevice(Paper) {}
+TPosnetDevice::TPosnetDevice(TPaperRoll &Paper)
+    : TFiscalSimDevice(Paper, QStringLiteral("POSNET SIM"), QStringLiteral("SIM87654321"), true)
+{
+}
 
 TPosnetDevice::~TPosnetDevice()
 {
@@ -133,27 +135,10 @@ QString TPosnetDevice::TCommand::Text(const char *Key) const
 
 std::optional<QByteArray> TPosnetDevice::Take(QByteArray &Pending)
 {
-    const qsizetype start = Pending.indexOf(Stx);
-    if (start < 0) {
-        Pending.clear();
+    const auto frame = TakeFrame(Pending, QByteArray(1, Stx), QByteArray(1, Etx), QStringLiteral("frame"));
+    if (!frame)
         return std::nullopt;
-    }
-    Pending.remove(0, start);
-    const qsizetype end = Pending.indexOf(Etx);
-    if (end < 0) {
-        if (Pending.size() > MaxFrame) {
-            Log(QStringLiteral("frame longer than %1 bytes dropped").arg(MaxFrame));
-            Pending.clear();
-        }
-        return std::nullopt;
-    }
-    QByteArray content = Pending.mid(1, end - 1);
-    Pending.remove(0, end + 1);
-    // A frame cut short by a new one: only the new one counts.
-    const qsizetype restart = content.lastIndexOf(Stx);
-    if (restart >= 0)
-        content = content.mid(restart + 1);
-    return Execute(content);
+    return Execute(frame->mid(1));
 }
 
 QByteArray TPosnetDevice::Answer(const QByteArray &Name, const TFields &Fields) const
@@ -216,7 +201,7 @@ int TPosnetDevice::Run(const TCommand &Cmd, TFields &Out)
 {
     const QByteArray &n = Cmd.Name;
     if (n == "sid") {
-        Out << TFields::value_type("nm", FName.toUtf8()) << TFields::value_type("vr", FRelease.toUtf8());
+        Out << TFields::value_type("nm", FVersion.toUtf8()) << TFields::value_type("vr", FRelease.toUtf8());
         return 0;
     }
     if (n == "vatget") {
@@ -399,15 +384,9 @@ int TPosnetDevice::Line(const TCommand &Cmd)
     line.Quantity = quantity->Text;
     line.Value = LineValue(*quantity, *price);
     line.Void = Cmd.Field("st").value_or(QByteArray()) == "1";
-    if (line.Void) {
-        // Only what was sold under this name and letter can be taken back.
-        std::int64_t sold = 0;
-        for (const TSaleLine &l : FSale.Lines)
-            if (l.Name == line.Name && l.Letter == line.Letter)
-                sold += l.Void ? -l.Value : l.Value;
-        if (sold < line.Value)
-            return ErrVoid;
-    }
+    // Only what was sold under this name and letter can be taken back.
+    if (line.Void && FSale.Sold(line.Name, line.Letter) < line.Value)
+        return ErrVoid;
     FSale.Lines << line;
     return 0;
 }
@@ -436,17 +415,10 @@ int TPosnetDevice::Pack(const TCommand &Cmd)
     const QString name = QStringLiteral("%1 %2 x %3")
                              .arg(returned ? QStringLiteral("Opakowanie zwrócone") : QStringLiteral("Opakowanie wydane"),
                                   quantity->Text, FormatAmount(*price));
-    if (storno) {
-        // Takes back one earlier entry of the same kind, quantity and price.
-        const std::int64_t signedValue = returned ? -value : value;
-        for (qsizetype i = FSale.Deposits.size() - 1; i >= 0; --i) {
-            if (FSale.Deposits[i].Name == name && FSale.Deposits[i].Value == signedValue) {
-                FSale.Deposits.removeAt(i);
-                return 0;
-            }
-        }
-        return ErrPackVoid;
-    }
+    // A void takes back one earlier entry of the same kind, quantity and
+    // price.
+    if (storno)
+        return FSale.TakeBackDeposit(name, returned ? -value : value) ? 0 : ErrPackVoid;
     FSale.Deposits << TSaleAmount {name, returned ? -value : value};
     return 0;
 }
@@ -848,28 +820,6 @@ QString TPosnetDevice::RateText(int Letter) const
     return FormatAmount(FTax.Rates[Letter], FCommaRates ? u',' : u'.');
 }
 
-QDateTime TPosnetDevice::Now() const
-{
-    return QDateTime::currentDateTime().addSecs(FClockOffset);
-}
-
-TPaperDocument TPosnetDevice::NewPrintout(const QDateTime &When) const
-{
-    TPaperDocument doc;
-    for (const QString &h : FHeader)
-        doc.Center(h);
-    doc.Row(When.toString(QStringLiteral("yyyy-MM-dd hh:mm")), FUniqueNumber);
-    doc.Rule();
-    return doc;
-}
-
-void TPosnetDevice::PrintSale(const TSaleDocument &Sale, const QDateTime &When)
-{
-    TPaperDocument doc = NewPrintout(When);
-    Sale.PrintTo(doc, FTax.PaperRates());
-    FPaper.Print(doc);
-}
-
 void TPosnetDevice::FlushClosedReceipt()
 {
     if (!FClosed)
@@ -882,26 +832,6 @@ void TPosnetDevice::Reset()
 {
     FSale = TSaleDocument();
     FPayments.clear();
-}
-
-bool TPosnetDevice::Control(const QStringList &Words, QString &Reply)
-{
-    const QString cmd = Words.value(0).toLower();
-    if (cmd == u"comma" && Words.size() == 2 && (Words[1] == u"on" || Words[1] == u"off")) {
-        FCommaRates = Words[1] == u"on";
-    } else if (cmd == u"version" && Words.size() >= 2) {
-        FName = Words.mid(1).join(u' ');
-    } else if (cmd == u"rates" && Words.size() == 2) {
-        const QString error = FTax.Set(Words[1].split(u','));
-        if (!error.isEmpty()) {
-            Reply = QStringLiteral("error ") + error;
-            return true;
-        }
-    } else {
-        return false;
-    }
-    Reply = QStringLiteral("ok");
-    return true;
 }
 
 QString TPosnetDevice::Status() const

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "sim/PaperRoll.h"
-#include "sim/SimDevice.h"
-#include "sim/TaxTable.h"
+#include "sim/FiscalSimDevice.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,7 +14,7 @@
 // result fields, or "ERR" with the command and "?" followed by the error
 // code. Amounts travel in grosze, quantities with a point; the tax rates
 // come back with a decimal comma ("23,00"), as real devices write them.
-class TPosnetDevice : public TSimDevice {
+class TPosnetDevice : public TFiscalSimDevice {
 public:
     explicit TPosnetDevice(TPaperRoll &Paper);
     // A receipt still waiting for the end of its footer is printed.
@@ -24,8 +22,6 @@ public:
 
     QString Protocol() const override;
     std::optional<QByteArray> Take(QByteArray &Pending) override;
-    // "comma on|off", "version TEXT", "rates R,R,R,R,R,R,R".
-    bool Control(const QStringList &Words, QString &Reply) override;
     QString Status() const override;
 
     // CRC-16/XMODEM as four upper-case hex digits.
@@ -75,19 +71,10 @@ private:
 
     bool Open() const { return FDoc == TDoc::Receipt || FDoc == TDoc::Invoice; }
     QString RateText(int Letter) const;
-    QDateTime Now() const;
-    TPaperDocument NewPrintout(const QDateTime &When) const;
-    void PrintSale(const TSaleDocument &Sale, const QDateTime &When);
     void FlushClosedReceipt();
     void Reset();
 
-    QString FName = QStringLiteral("POSNET SIM");
     QString FRelease = QStringLiteral("1.00");
-    bool FCommaRates = true;
-    TTaxTable FTax;
-    QStringList FHeader {QStringLiteral("SYMULATOR DRUKARKI FISKALNEJ")};
-    QString FUniqueNumber = QStringLiteral("SIM87654321");
-    qint64 FClockOffset = 0;
     int FDiscountType = 0;
     QString FFooterBarcode;
     QString FCashier;

@@ -3,13 +3,9 @@
 #include "sim/Money.h"
 #include "sim/PrinterSimulator.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 
 namespace {
-
-constexpr char Esc = 27;
-constexpr qsizetype MaxFrame = 64 * 1024;
 
 // The device's error codes, as its status query reports them.
 enum : int {
@@ -41,24 +37,11 @@ enum : int {
     ErrBuyerNip = 1098,
 };
 
-// Texts from the driver: UTF-8 when they are valid UTF-8, else Latin-1.
-QString Text(const QByteArray &Bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString s = utf8.decode(Bytes);
-    return utf8.hasError() ? QString::fromLatin1(Bytes) : s;
-}
-
 bool Int(const QByteArray &Bytes, int &Value)
 {
     bool ok = false;
     Value = Bytes.toInt(&ok);
     return ok;
-}
-
-QChar LetterOf(int Index)
-{
-    return QChar(char16_t(u'A' + Index));
 }
 
 QString Two(int Value)
@@ -69,9 +52,8 @@ QString Two(int Value)
 } // namespace
 
 TThermalDevice::TThermalDevice(TPaperRoll &Paper)
-    : TSimDevice(Paper), FVersion(QStringLiteral("THERMAL SIM/1.00"))
+    : TFiscalSimDevice(Paper, QStringLiteral("THERMAL SIM/1.00"), QStringLiteral("SIM12345678"), false)
 {
-    FHeader << QStringLiteral("SYMULATOR DRUKARKI FISKALNEJ");
     // The fiscal memory begins with the record of the device's set-up,
     // which readers of daily reports pass over.
     TRecord setup;
@@ -115,30 +97,10 @@ std::optional<QByteArray> TThermalDevice::StripCheckCode(const QByteArray &Body)
 
 std::optional<QByteArray> TThermalDevice::Take(QByteArray &Pending)
 {
-    static const QByteArray open("\x1bP", 2);
-    static const QByteArray close("\x1b\\", 2);
-    const qsizetype start = Pending.indexOf(open);
-    if (start < 0) {
-        // A lone ESC at the end may begin the next frame.
-        Pending = Pending.endsWith(Esc) ? QByteArray(1, Esc) : QByteArray();
+    const auto frame = TakeFrame(Pending, QByteArray("\x1bP", 2), QByteArray("\x1b\\", 2), QStringLiteral("frame"));
+    if (!frame)
         return std::nullopt;
-    }
-    Pending.remove(0, start);
-    const qsizetype end = Pending.indexOf(close, 2);
-    if (end < 0) {
-        if (Pending.size() > MaxFrame) {
-            Log(QStringLiteral("frame longer than %1 bytes dropped").arg(MaxFrame));
-            Pending.clear();
-        }
-        return std::nullopt;
-    }
-    QByteArray body = Pending.mid(2, end - 2);
-    Pending.remove(0, end + 2);
-    // A frame cut short by a new one: only the new one counts.
-    const qsizetype restart = body.lastIndexOf(open);
-    if (restart >= 0)
-        body = body.mid(restart + 2);
-    return Execute(body);
+    return Execute(frame->mid(2));
 }
 
 std::optional<TThermalDevice::TCommand> TThermalDevice::Parse(const QByteArray &Body)
@@ -311,14 +273,14 @@ int TThermalDevice::BeginDocument(const TCommand &Cmd)
         if (t.size() != 10 || t[0].trimmed().isEmpty())
             return ErrData;
         const int o = nameSecond ? 1 : 0;
-        sale.Title = QStringLiteral("FAKTURA VAT ") + Text(t[0]).trimmed();
-        sale.Buyer << QStringLiteral("Nabywca: ") + Text(nameSecond ? t[1] : t[8]).trimmed();
+        sale.Title = QStringLiteral("FAKTURA VAT ") + DeviceText(t[0]).trimmed();
+        sale.Buyer << QStringLiteral("Nabywca: ") + DeviceText(nameSecond ? t[1] : t[8]).trimmed();
         if (!t[1 + o].trimmed().isEmpty())
-            sale.Buyer << Text(t[1 + o]).trimmed();
+            sale.Buyer << DeviceText(t[1 + o]).trimmed();
         if (!t[2 + o].trimmed().isEmpty())
-            sale.Buyer << QStringLiteral("NIP: ") + Text(t[2 + o]).trimmed();
-        sale.Buyer << QStringLiteral("Termin płatności: ") + Text(t[3 + o]).trimmed();
-        sale.Buyer << QStringLiteral("Forma płatności: ") + Text(t[4 + o]).trimmed();
+            sale.Buyer << QStringLiteral("NIP: ") + DeviceText(t[2 + o]).trimmed();
+        sale.Buyer << QStringLiteral("Termin płatności: ") + DeviceText(t[3 + o]).trimmed();
+        sale.Buyer << QStringLiteral("Forma płatności: ") + DeviceText(t[4 + o]).trimmed();
         FlushClosedReceipt();
         FDoc = TDoc::Invoice;
     } else {
@@ -344,7 +306,7 @@ int TThermalDevice::SaleLine(const TCommand &Cmd)
     if (parts.size() != 3)
         return ErrData;
     TSaleLine line;
-    line.Name = Text(parts[0]).trimmed();
+    line.Name = DeviceText(parts[0]).trimmed();
     if (line.Name.isEmpty() || line.Name.size() > 40)
         return ErrName;
     const auto quantity = ParseQuantity(parts[1]);
@@ -355,9 +317,9 @@ int TThermalDevice::SaleLine(const TCommand &Cmd)
     if (f.size() < 3)
         return ErrData;
     const int letter = f[0].size() == 1 ? f[0][0] - 'A' : -1;
-    if (letter < 0 || letter >= Letters || FRates[letter] == Unused)
+    if (!FTax.InUse(letter))
         return ErrRate;
-    line.Letter = LetterOf(letter);
+    line.Letter = TTaxTable::Letter(letter);
     const auto price = ParseAmount(f[1]);
     if (!price || *price <= 0)
         return ErrPrice;
@@ -395,7 +357,7 @@ int TThermalDevice::Adjustment(const TCommand &Cmd)
     const QList<QByteArray> parts = Cmd.Data.split('\r');
     if (parts.size() != 2)
         return ErrData;
-    const QString name = Text(parts[0]).trimmed();
+    const QString name = DeviceText(parts[0]).trimmed();
     if (name.isEmpty())
         return ErrName;
     const auto value = ParseAmount(parts[1].split('/').value(0));
@@ -426,7 +388,7 @@ int TThermalDevice::Payment(const TCommand &Cmd)
         return ErrPaid;
     // A payment without a name prints under its kind's own name, as the
     // shell sends cash with no name at all.
-    QString name = Text(parts[0].mid(slash + 1)).trimmed();
+    QString name = DeviceText(parts[0].mid(slash + 1)).trimmed();
     if (name.isEmpty())
         name = kind == 0 ? QStringLiteral("Gotówka") : QStringLiteral("Płatność");
     FPayments << TPaymentRecord {kind, {name, *amount}};
@@ -472,7 +434,7 @@ int TThermalDevice::CloseReceipt(const TCommand &Cmd)
         const auto amount = ParseAmount(amounts[4 + i]);
         if (!amount)
             return ErrAmounts;
-        paid << TSaleAmount {Text(texts[3 + i]).trimmed(), *amount};
+        paid << TSaleAmount {DeviceText(texts[3 + i]).trimmed(), *amount};
         if (kinds[i] == 0)
             cash += *amount;
     }
@@ -493,8 +455,8 @@ int TThermalDevice::CloseReceipt(const TCommand &Cmd)
     }
     FSale.Payments = paid;
     FSale.Change = std::max<std::int64_t>(*change, 0);
-    FSale.Checkout = Text(texts[0]).trimmed();
-    FSale.Cashier = Text(texts[1]).trimmed();
+    FSale.Checkout = DeviceText(texts[0]).trimmed();
+    FSale.Cashier = DeviceText(texts[1]).trimmed();
     FSale.Number = QString::number(++FReceiptNumber);
     FCash += cash - FSale.Change;
     AddSales(FSale);
@@ -594,7 +556,7 @@ int TThermalDevice::Extra(const TCommand &Cmd)
     }
     if (p == "12")
         return 0;
-    const QString text = Text(Cmd.Data.split('\r').value(0));
+    const QString text = DeviceText(Cmd.Data.split('\r').value(0));
     if (p == "100;1") {
         if (FDoc != TDoc::Receipt)
             return ErrNoTransaction;
@@ -624,7 +586,7 @@ int TThermalDevice::DrawerDisplayOrContainer(const TCommand &Cmd)
         return 0;
     }
     if (what == 2) {
-        Log(QStringLiteral("display: ") + Text(Cmd.Data));
+        Log(QStringLiteral("display: ") + DeviceText(Cmd.Data));
         return 0;
     }
     int sign = 0;
@@ -689,7 +651,7 @@ int TThermalDevice::Header(const TCommand &Cmd)
     // Lines ending in CR LF, then the byte 255.
     if (!Cmd.Data.endsWith('\xff'))
         return ErrData;
-    QStringList lines = Text(Cmd.Data.chopped(1)).split(QStringLiteral("\r\n"));
+    QStringList lines = DeviceText(Cmd.Data.chopped(1)).split(QStringLiteral("\r\n"));
     if (lines.last().isEmpty())
         lines.removeLast();
     bool blank = true;
@@ -708,34 +670,6 @@ int TThermalDevice::Header(const TCommand &Cmd)
     return 0;
 }
 
-namespace {
-
-void PrintTotals(TPaperDocument &Doc, const std::array<std::int64_t, TThermalDevice::Letters> &Sales,
-                 const QMap<QChar, int> &Rates)
-{
-    std::int64_t all = 0;
-    std::int64_t allTax = 0;
-    for (int i = 0; i < TThermalDevice::Letters; ++i) {
-        const QChar letter = LetterOf(i);
-        if (!Rates.contains(letter))
-            continue;
-        const int rate = Rates[letter];
-        all += Sales[i];
-        if (rate < 0) {
-            Doc.Row(QStringLiteral("SPRZEDAŻ ZWOLNIONA ") + letter, FormatAmount(Sales[i]));
-            continue;
-        }
-        const std::int64_t tax = TaxOfGross(Sales[i], rate);
-        allTax += tax;
-        Doc.Row(QStringLiteral("SPRZEDAŻ OPODATKOWANA ") + letter, FormatAmount(Sales[i]));
-        Doc.Row(QStringLiteral("PTU %1 %2%").arg(letter).arg(FormatAmount(rate)), FormatAmount(tax));
-    }
-    Doc.Row(QStringLiteral("SUMA PTU"), FormatAmount(allTax));
-    Doc.Row(QStringLiteral("ŁĄCZNA SPRZEDAŻ"), FormatAmount(all));
-}
-
-} // namespace
-
 int TThermalDevice::DailyReport()
 {
     if (FDoc != TDoc::None)
@@ -750,7 +684,7 @@ int TThermalDevice::DailyReport()
     doc.Center(QStringLiteral("RAPORT FISKALNY DOBOWY"));
     doc.Row(QStringLiteral("Numer raportu"), QString::number(r.Number));
     doc.Rule();
-    PrintTotals(doc, r.Sales, PaperRates());
+    PrintTaxTotals(doc, r.Sales, FTax);
     doc.Row(QStringLiteral("Paragony"), QString::number(r.Receipts));
     doc.Row(QStringLiteral("Faktury"), QString::number(r.Invoices));
     doc.Row(QStringLiteral("Paragony anulowane"), QString::number(r.Cancelled));
@@ -790,7 +724,7 @@ int TThermalDevice::PeriodicReport(const TCommand &Cmd)
     doc.Center(QStringLiteral("RAPORT FISKALNY OKRESOWY"));
     doc.Row(QStringLiteral("od %1").arg(from.toString(Qt::ISODate)), QStringLiteral("do %1").arg(to.toString(Qt::ISODate)));
     doc.Rule();
-    PrintTotals(doc, sales, PaperRates());
+    PrintTaxTotals(doc, sales, FTax);
     doc.Row(QStringLiteral("Raporty dobowe"), QString::number(reports));
     doc.Row(QStringLiteral("Paragony"), QString::number(receipts));
     FPaper.Print(doc);
@@ -811,9 +745,9 @@ int TThermalDevice::ShiftReport(const TCommand &Cmd)
     FlushClosedReceipt();
     TPaperDocument doc = NewPrintout(Now());
     doc.Center(QStringLiteral("RAPORT ZMIANOWY"));
-    doc.Row(QStringLiteral("Zmiana"), Text(parts[0]).trimmed());
-    doc.Row(QStringLiteral("Kasjer"), Text(parts[1]).trimmed());
-    doc.Row(QStringLiteral("Kasa"), Text(parts[2]).trimmed());
+    doc.Row(QStringLiteral("Zmiana"), DeviceText(parts[0]).trimmed());
+    doc.Row(QStringLiteral("Kasjer"), DeviceText(parts[1]).trimmed());
+    doc.Row(QStringLiteral("Kasa"), DeviceText(parts[2]).trimmed());
     doc.Row(QStringLiteral("Paragony"), QString::number(FShiftReceipts));
     doc.Row(QStringLiteral("Sprzedaż"), FormatAmount(FShiftSales));
     doc.Row(QStringLiteral("Stan kasy"), FormatAmount(FCash));
@@ -853,8 +787,8 @@ int TThermalDevice::Cashier(const TCommand &Cmd, bool Login)
     const QList<QByteArray> parts = Cmd.Data.split('\r');
     if (parts.size() < 2)
         return ErrData;
-    const QString cashier = Text(parts[0]).trimmed();
-    const QString checkout = Text(parts[1]).trimmed();
+    const QString cashier = DeviceText(parts[0]).trimmed();
+    const QString checkout = DeviceText(parts[1]).trimmed();
     if (cashier.isEmpty() || cashier.size() > 32)
         return ErrCashier;
     FlushClosedReceipt();
@@ -892,7 +826,7 @@ int TThermalDevice::SetClock(const TCommand &Cmd)
 
 QString TThermalDevice::RateText(int Letter) const
 {
-    const int r = FRates[Letter];
+    const int r = FTax.Rates[Letter];
     return Two(r / 100) + (FCommaRates ? u',' : u'.') + Two(r % 100);
 }
 
@@ -953,38 +887,6 @@ QString TThermalDevice::RecordAnswer(QByteArray &Code) const
     return when + u'/' + amounts.join(u'/') + u'/';
 }
 
-QMap<QChar, int> TThermalDevice::PaperRates() const
-{
-    QMap<QChar, int> rates;
-    for (int i = 0; i < Letters; ++i) {
-        if (FRates[i] != Unused)
-            rates.insert(LetterOf(i), FRates[i] == Exempt ? -1 : FRates[i]);
-    }
-    return rates;
-}
-
-QDateTime TThermalDevice::Now() const
-{
-    return QDateTime::currentDateTime().addSecs(FClockOffset);
-}
-
-TPaperDocument TThermalDevice::NewPrintout(const QDateTime &When) const
-{
-    TPaperDocument doc;
-    for (const QString &h : FHeader)
-        doc.Center(h);
-    doc.Row(When.toString(QStringLiteral("yyyy-MM-dd hh:mm")), FUniqueNumber);
-    doc.Rule();
-    return doc;
-}
-
-void TThermalDevice::PrintSale(const TSaleDocument &Sale, const QDateTime &When)
-{
-    TPaperDocument doc = NewPrintout(When);
-    Sale.PrintTo(doc, PaperRates());
-    FPaper.Print(doc);
-}
-
 void TThermalDevice::FlushClosedReceipt()
 {
     if (!FClosedReceipt)
@@ -999,48 +901,6 @@ void TThermalDevice::AddSales(const TSaleDocument &Sale)
     for (auto it = sales.begin(); it != sales.end(); ++it)
         FDay.Sales[it.key().unicode() - u'A'] += it.value();
     FShiftSales += Sale.Total();
-}
-
-QString TThermalDevice::SetRates(const QStringList &Rates)
-{
-    if (Rates.size() != Letters)
-        return QStringLiteral("seven rates are needed, A to G");
-    std::array<int, Letters> rates {};
-    for (int i = 0; i < Letters; ++i) {
-        const QString r = Rates[i].trimmed().toLower();
-        if (r == u"zw") {
-            rates[i] = Exempt;
-        } else if (r == u"-") {
-            rates[i] = Unused;
-        } else {
-            const auto v = ParseAmount(r.toLatin1(), true);
-            if (!v || *v < 0 || *v >= 10000)
-                return QStringLiteral("not a rate: %1").arg(Rates[i]);
-            rates[i] = int(*v);
-        }
-    }
-    FRates = rates;
-    return {};
-}
-
-bool TThermalDevice::Control(const QStringList &Words, QString &Reply)
-{
-    const QString cmd = Words.value(0).toLower();
-    if (cmd == u"comma" && Words.size() == 2 && (Words[1] == u"on" || Words[1] == u"off")) {
-        FCommaRates = Words[1] == u"on";
-    } else if (cmd == u"version" && Words.size() >= 2) {
-        FVersion = Words.mid(1).join(u' ');
-    } else if (cmd == u"rates" && Words.size() == 2) {
-        const QString error = SetRates(Words[1].split(u','));
-        if (!error.isEmpty()) {
-            Reply = QStringLiteral("error ") + error;
-            return true;
-        }
-    } else {
-        return false;
-    }
-    Reply = QStringLiteral("ok");
-    return true;
 }
 
 QString TThermalDevice::Status() const

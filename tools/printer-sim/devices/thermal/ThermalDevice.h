@@ -1,7 +1,6 @@
 #pragma once
 
-#include "sim/PaperRoll.h"
-#include "sim/SimDevice.h"
+#include "sim/FiscalSimDevice.h"
 
 #include <QDateTime>
 #include <array>
@@ -12,9 +11,9 @@
 // amounts, and a check code on every command but the status queries, the
 // version query and the drawer. Commands that fail leave an error code that
 // the status query "23#s" reports; only queries are answered.
-class TThermalDevice : public TSimDevice {
+class TThermalDevice : public TFiscalSimDevice {
 public:
-    static constexpr int Letters = 7;
+    static constexpr int Letters = TTaxTable::Letters;
 
     explicit TThermalDevice(TPaperRoll &Paper);
     // A receipt still waiting for its closing lines is printed.
@@ -22,16 +21,10 @@ public:
 
     QString Protocol() const override;
     std::optional<QByteArray> Take(QByteArray &Pending) override;
-    // "comma on|off", "version TEXT", "rates R,R,R,R,R,R,R".
-    bool Control(const QStringList &Words, QString &Reply) override;
     QString Status() const override;
 
     void SetVersion(const QString &Version) { FVersion = Version; }
     void SetCommaRates(bool Comma) { FCommaRates = Comma; }
-    // Seven entries for A to G: a percentage ("23", "8.5"), "zw" for a
-    // tax-free letter or "-" for a letter not in use. Returns an error text,
-    // empty on success.
-    QString SetRates(const QStringList &Rates);
 
     // The check code of a body: 255 XOR every byte, two upper-case hex digits.
     static QByteArray CheckCode(const QByteArray &Body);
@@ -98,23 +91,9 @@ private:
     QString DocumentAnswer() const;
     QString RecordAnswer(QByteArray &Code) const;
     QString RateText(int Letter) const;
-    QMap<QChar, int> PaperRates() const;
-    QDateTime Now() const;
-    // The document with the shop's header and the time, ready for content.
-    TPaperDocument NewPrintout(const QDateTime &When) const;
-    void PrintSale(const TSaleDocument &Sale, const QDateTime &When);
     void FlushClosedReceipt();
     void AddSales(const TSaleDocument &Sale);
 
-    QString FVersion;
-    bool FCommaRates = false;
-    // Hundredths of a percent; Exempt and Unused mark the other letters.
-    static constexpr int Exempt = 10000;
-    static constexpr int Unused = 10100;
-    std::array<int, Letters> FRates {2300, 800, 500, 0, Unused, Exempt, Unused};
-    QStringList FHeader;
-    QString FUniqueNumber = QStringLiteral("SIM12345678");
-    qint64 FClockOffset = 0;       // seconds the device clock runs ahead
     int FLastError = 0;
     int FErrorMode = 0;            // "#e"
     int FRMode = 0;                // "$r"
