@@ -162,6 +162,8 @@ const TScenario Scenarios[] = {
          EXPECT_TRUE(Shows(paper, QStringLiteral("x 0\\.50 +1\\.00\n"))) << paper.toStdString();
          EXPECT_TRUE(Shows(paper, QStringLiteral("x 3\\.00\\s+-3\\.00\n"))) << paper.toStdString();
          EXPECT_TRUE(Shows(paper, QStringLiteral("SUMA PLN +9\\.99\n"))) << paper.toStdString();
+         // 20.00 paid for 7.99 due.
+         EXPECT_TRUE(Shows(paper, QStringLiteral("Reszta +12\\.01\n"))) << paper.toStdString();
      }},
     {"discount",
      [](TRun &R) {
