@@ -12,6 +12,12 @@ ROUTES = {"/": "login.html", "/login": "login.html"}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {
+        ".html": "text/html; charset=utf-8",
+        ".js": "text/javascript; charset=utf-8",
+        ".css": "text/css; charset=utf-8",
+    }
+
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=os.path.join(ROOT, "www"), **kwargs)
 
@@ -20,6 +26,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if path in ROUTES:
             self.path = "/" + ROUTES[path]
         return super().do_GET()
+
+    # Pages change while the demo is worked on: never serve a stale copy.
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
 
     def log_message(self, fmt, *args):
         sys.stderr.write("[demo-server] " + (fmt % args) + "\n")

@@ -1,74 +1,156 @@
 #!/usr/bin/env bash
-# Runs the shell on the local demo of the cloud service (demo/), served on
-# 127.0.0.1. With a display the window stays until it is closed; without one
-# the shell runs on a private X server for a few seconds and leaves a
-# screenshot in demo-out/.
-#   scripts/demo.sh [seconds-without-display]
+# Runs the shell on the local demo of the cloud service (demo/) with a
+# simulated Thermal fiscal printer; everything stays on 127.0.0.1.
+#
+#   scripts/demo.sh [--autorun receipt|invoice|none] [--seconds N]
+#                   [--port N] [--printer-port N] [--headless] [--no-build]
+#
+# With a display the window stays until it is closed. Without one (or with
+# --headless) the shell runs on a private X server: the sales page prints a
+# sample receipt by itself (--autorun, default receipt), a screenshot is
+# taken, and the script ends within --seconds (default 120); its exit status
+# says whether the document was printed. --no-build runs what is built.
+# Files of the run: build/demo-run/ (screenshot.png, paper.txt, logs, data/).
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bin="$root/build/bin/Kalvetor_UI"
-out="$root/demo-out"
-seconds="${1:-12}"
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KALVETOR_BUILD_DIR:-$root/build}
+run=${KALVETOR_DEMO_RUN_DIR:-$build/demo-run}
 
-sim="$root/build/bin/kalvetor-printer-sim"
-if [ ! -x "$bin" ] || [ ! -x "$sim" ]; then
-  cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-  cmake --build "$root/build" -j2 --target Kalvetor_UI kalvetor-printer-sim
+autorun=""
+seconds=120
+web_port=0
+printer_port=0
+headless=${KALVETOR_DEMO_HEADLESS:-}
+build_first=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --autorun) autorun=${2:?}; shift 2 ;;
+    --seconds) seconds=${2:?}; shift 2 ;;
+    --port) web_port=${2:?}; shift 2 ;;
+    --printer-port) printer_port=${2:?}; shift 2 ;;
+    --headless) headless=1; shift ;;
+    --no-build) build_first=""; shift ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    *) echo "demo: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+case "$autorun" in ''|receipt|invoice|none) ;; *) echo "demo: --autorun takes receipt, invoice or none" >&2; exit 2 ;; esac
+
+# Without a display: build first, then run this script again on a private X
+# server that xvfb-run removes when the script ends.
+if [ -z "${KALVETOR_DEMO_UNDER_XVFB:-}" ]; then
+  [ -n "$build_first" ] && bash "$root/scripts/build.sh" Kalvetor_UI kalvetor-printer-sim
+  if [ -n "$headless" ] || [ -z "${DISPLAY:-}" ]; then
+    exec env KALVETOR_DEMO_UNDER_XVFB=1 KALVETOR_DEMO_HEADLESS=1 \
+      xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash "$0" \
+      --autorun "${autorun:-receipt}" --seconds "$seconds" --port "$web_port" --printer-port "$printer_port"
+  fi
 fi
-mkdir -p "$out/data"
+[ -n "$headless" ] && autorun=${autorun:-receipt}
+[ "$autorun" = none ] && autorun=""
 
-python3 "$root/demo/server.py" 0 >"$out/port" 2>"$out/server.log" &
-server=$!
-# A simulated fiscal printer; receipts land in demo-out/paragony.txt.
-"$sim" --tcp 0 --paper "$out/paragony.txt" >"$out/printer" 2>"$out/printer.log" &
-printer=$!
-shell=""
-xvfb=""
-cleanup() {
-  kill "$printer" 2>/dev/null || true
-  [ -n "$shell" ] && kill "$shell" 2>/dev/null && wait "$shell" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  kill "$server" 2>/dev/null || true
+mkdir -p "$run/data"
+rm -f "$run/screenshot.png" "$run"/*.log "$run/printer.out" "$run/web.out"
+: >"$run/paper.txt"
+
+pids=()
+stop_all() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
 }
-trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$out/port" ] && break; sleep 0.1; done
-port="$(head -1 "$out/port")"
-[ -n "$port" ] || { echo "demo: the demo server did not start" >&2; exit 1; }
-for _ in $(seq 50); do grep -q '^ready' "$out/printer" 2>/dev/null && break; sleep 0.1; done
-printer_at="$(sed -n 's/^tcp //p' "$out/printer")"
+trap stop_all EXIT
+trap 'exit 130' INT TERM
 
-# The settings point at the simulated printer; without a display the last
-# page is the sales page, so the screenshot shows it.
-last_page=""
-[ -z "${DISPLAY:-}" ] && last_page="http://127.0.0.1:$port/app.html"
-python3 - "$out/data/settings.json" "$printer_at" "$last_page" <<'PY'
+# wait_for FILE PATTERN SECONDS [PID]: true once FILE holds a line matching
+# PATTERN; false after SECONDS or as soon as PID has ended.
+wait_for() {
+  local deadline=$((SECONDS + $3))
+  while [ $SECONDS -lt $deadline ]; do
+    grep -q -- "$2" "$1" 2>/dev/null && return 0
+    if [ -n "${4:-}" ] && ! kill -0 "$4" 2>/dev/null; then return 1; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+"$build/bin/kalvetor-printer-sim" --tcp "127.0.0.1:$printer_port" --paper "$run/paper.txt" \
+  >"$run/printer.out" 2>"$run/printer.log" &
+pids+=($!)
+wait_for "$run/printer.out" '^ready' 10 "${pids[-1]}" || { echo "demo: the printer simulator did not start (see $run/printer.log)" >&2; exit 1; }
+printer="$(sed -n 's/^tcp //p' "$run/printer.out" | head -1)"
+
+python3 "$root/demo/server.py" "$web_port" >"$run/web.out" 2>"$run/web.log" &
+pids+=($!)
+wait_for "$run/web.out" '^[0-9]' 10 "${pids[-1]}" || { echo "demo: the demo server did not start (see $run/web.log)" >&2; exit 1; }
+base="http://127.0.0.1:$(head -1 "$run/web.out")"
+
+# The printer settings, the first page (the login page, or the sales page
+# that prints by itself) and, without a display, the window on the whole
+# screen.
+start="$base/login"
+[ -n "$autorun" ] && start="$base/app.html?autorun=$autorun"
+python3 - "$run/data/settings.json" "$printer" "$start" "$headless" <<'PY'
 import json, os, sys
-path, printer, page = sys.argv[1:4]
-tree = json.load(open(path, encoding="utf-8")) if os.path.exists(path) else {}
-if printer:
-    tree.setdefault("fiscal", {}).update({"protocol": "Thermal", "port": printer})
-if page:
-    tree.setdefault("ui", {})["location"] = page
-json.dump(tree, open(path, "w", encoding="utf-8"), indent=2, ensure_ascii=False)
+path, printer, start, headless = sys.argv[1:]
+tree = {}
+if os.path.exists(path):
+    try:
+        tree = json.load(open(path, encoding="utf-8"))
+    except ValueError:
+        tree = {}
+tree.setdefault("fiscal", {}).update(protocol="Thermal", port=printer)
+tree.setdefault("ui", {})["location"] = start
+if headless:  # the whole private screen, for the screenshot
+    tree["form"] = {"left": 0, "top": 0, "width": 1366, "height": 768, "windowState": 0}
+tmp = path + ".tmp"
+with open(tmp, "w", encoding="utf-8") as f:
+    json.dump(tree, f, indent=2, ensure_ascii=False)
+os.replace(tmp, path)
 PY
 
-args=(--data-dir "$out/data" --domain 127.0.0.1 --service-url "http://127.0.0.1:$port/login" --trace)
+export XDG_CONFIG_HOME="$run/config"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-export XDG_CONFIG_HOME="$out/config"
+args=(--data-dir "$run/data" --domain 127.0.0.1 --service-url "$base/login" --trace)
+echo "demo: service $base, printer simulator $printer (Thermal), paper roll $run/paper.txt"
 
-if [ -n "${DISPLAY:-}" ]; then
-  echo "demo: service on http://127.0.0.1:$port/login, printer on $printer_at (receipts in $out/paragony.txt); close the window to end"
-  "$bin" "${args[@]}"
+if [ -z "$headless" ]; then
+  echo "demo: close the window to end"
+  "$build/bin/Kalvetor_UI" "${args[@]}" 2> >(tee "$run/shell.log" >&2) &
+  pids+=($!)
+  wait "${pids[-1]}" || true
   exit 0
 fi
 
-# No display: a private X server, the shell for a while, then a screenshot.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1366x768x24 -nolisten tcp 2>/dev/null)
-xvfb=$!
-read -r -t 10 display <&3 || { echo "demo: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
-"$bin" "${args[@]}" 2>"$out/shell.log" &
+export QT_QPA_PLATFORM=xcb
+"$build/bin/Kalvetor_UI" "${args[@]}" --auto-answer yes 2>"$run/shell.log" &
 shell=$!
-sleep "$seconds"
-import -window root "$out/screenshot.png"
-echo "demo: screenshot in $out/screenshot.png, shell log in $out/shell.log"
+pids+=($shell)
+deadline=$((SECONDS + seconds))
+status=0
+if ! wait_for "$run/shell.log" '\[demo\] Strona gotowa' "$seconds" "$shell"; then
+  echo "demo: the sales page did not come up (see $run/shell.log)" >&2
+  status=1
+elif [ -n "$autorun" ]; then
+  if ! wait_for "$run/shell.log" '\[demo\] ← \(receiptPrinted\|bh\)(' $((deadline - SECONDS)) "$shell"; then
+    echo "demo: no answer from the printer in $seconds s (see $run/shell.log)" >&2
+    status=1
+  elif ! grep -q '\[demo\] ← receiptPrinted([0-9]*, true' "$run/shell.log"; then
+    echo "demo: the document was not printed:" >&2
+    grep '\[demo\] ←' "$run/shell.log" >&2 || true
+    status=1
+  elif [ ! -s "$run/paper.txt" ]; then
+    echo "demo: the shell reported a printed document, but the paper roll is empty" >&2
+    status=1
+  fi
+fi
+sleep 1
+kill -0 "$shell" 2>/dev/null && import -window root "$run/screenshot.png"
+grep '\[demo\] [←→]' "$run/shell.log" | sed 's/^\[shell\] console: \[demo\] /demo page: /; s/ (http[^)]*)$//' || true
+[ -f "$run/screenshot.png" ] && echo "demo: screenshot $run/screenshot.png"
+echo "demo: paper roll $run/paper.txt ($(wc -l <"$run/paper.txt") lines); shell log $run/shell.log"
+exit $status

@@ -3,15 +3,7 @@
 # end-to-end tests of the real shell. Usage: scripts/test.sh [ctest args...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
 
-if [ "$(id -u)" -eq 0 ]; then
-  bash scripts/install-deps.sh
-fi
-
-build=${KALVETOR_BUILD_DIR:-$root/build}
-jobs=${KALVETOR_JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$jobs"
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+bash "$root/scripts/build.sh"
+cd "${KALVETOR_BUILD_DIR:-$root/build}"
+ctest --output-on-failure -j "${KALVETOR_JOBS:-$(nproc)}" --timeout 600 "$@"

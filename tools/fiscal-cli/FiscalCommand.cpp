@@ -1,0 +1,177 @@
+#include "FiscalCommand.h"
+
+#include "TerminalPage.h"
+#include "core/Exception.h"
+#include "fiscal/Fiscalizer.h"
+#include "fiscal/FiscalProtocol.h"
+#include "fiscal/flows/FiscalFlows.h"
+#include "settings/UISettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+const char* const FiscalCommandUsage =
+    "  print FILE             print the sales document FILE (XML) as the page's\n"
+    "                         printReceipt does: a receipt or, when its header says\n"
+    "                         so, an invoice\n"
+    "  test-receipt           print the test receipt (one line of 0.01)\n"
+    "  test-settings          connect and show the printer's version\n"
+    "  daily-report           print the daily report\n"
+    "  monthly-report YEAR MONTH\n"
+    "                         print the monthly report of that month\n"
+    "  protocols              list the printer protocols\n"
+    "  ports                  list the serial ports\n";
+
+namespace {
+struct TUsageError {
+    QString Text;
+};
+
+QString MessageOf(const std::exception& E)
+{
+    if (auto* Own = dynamic_cast<const Exception*>(&E))
+        return Own->Message();
+    return QString::fromUtf8(E.what());
+}
+
+void ExpectArguments(const TFiscalCommand& Command, int Count)
+{
+    if (Command.Arguments.size() != Count)
+        throw TUsageError{u"%1 takes %2 argument(s), got %3"_qs.arg(Command.Name).arg(Count).arg(
+            Command.Arguments.size())};
+}
+
+int Number(const QString& Text, const char* What, int Min, int Max)
+{
+    bool Ok = false;
+    const int Value = Text.toInt(&Ok);
+    if (!Ok || Value < Min || Value > Max)
+        throw TUsageError{u"%1 must be a number from %2 to %3: %4"_qs.arg(QLatin1String(What)).arg(Min).arg(Max).arg(
+            Text)};
+    return Value;
+}
+
+// The fiscal settings the flows read: the settings file's tree, copied into
+// a store without a file so the user's file is never written, with the
+// command line's protocol and port over it.
+void LoadSettings(const TFiscalCommand& Command, TUISettings& Settings)
+{
+    QString File = Command.SettingsFile;
+    if (File.isEmpty()) {
+        const QString Beside = QDir(QCoreApplication::applicationDirPath()).filePath(u"settings.json"_qs);
+        if (QFileInfo::exists(Beside))
+            File = Beside;
+    } else if (!QFileInfo(File).isFile()) {
+        throw TUsageError{u"settings file not found: "_qs + File};
+    }
+    if (!File.isEmpty()) {
+        try {
+            const TUISettings FromFile(File);
+            Settings.LoadFromJSON(FromFile.AsJSON());
+        } catch (const std::exception& E) {
+            throw TUsageError{u"cannot read the settings file "_qs + File + u": "_qs + MessageOf(E)};
+        }
+    }
+    if (!Command.Protocol.isEmpty()) {
+        // A typing error must not silently select the Thermal driver, as
+        // an unknown name in the settings does.
+        if (FiscalProtocolFromName(Command.Protocol) < 0)
+            throw TUsageError{u"unknown protocol \""_qs + Command.Protocol + u"\"; one of: "_qs +
+                              FiscalProtocolNames().join(u", "_qs)};
+        Settings.SetValue(u"/fiscal/protocol"_qs, Command.Protocol);
+    }
+    if (!Command.Port.isEmpty())
+        Settings.SetValue(u"/fiscal/port"_qs, Command.Port);
+    if (Settings.GetValue(u"/fiscal/port"_qs, QString()).isEmpty())
+        throw TUsageError{u"no printer port: give --port, or --settings with a file that sets /fiscal/port"_qs};
+}
+
+QString ReadDocument(const QString& Path)
+{
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly))
+        throw TUsageError{u"cannot read "_qs + Path + u": "_qs + File.errorString()};
+    return QString::fromUtf8(File.readAll());
+}
+
+int RunPrinterCommand(const TFiscalCommand& Command, QTextStream& Out, QTextStream& Err)
+{
+    // Everything that can be wrong with the command line is checked before
+    // the printer is touched.
+    const QString& Name = Command.Name;
+    QString Xml;
+    int Year = 0;
+    int Month = 0;
+    if (Name == u"print"_qs) {
+        ExpectArguments(Command, 1);
+        Xml = ReadDocument(Command.Arguments.at(0));
+    } else if (Name == u"monthly-report"_qs) {
+        ExpectArguments(Command, 2);
+        Year = Number(Command.Arguments.at(0), "YEAR", 2000, 2099);
+        Month = Number(Command.Arguments.at(1), "MONTH", 1, 12);
+    } else if (Name == u"test-receipt"_qs || Name == u"test-settings"_qs || Name == u"daily-report"_qs) {
+        ExpectArguments(Command, 0);
+    } else {
+        throw TUsageError{u"unknown command: "_qs + Name};
+    }
+    TUISettings Settings;
+    LoadSettings(Command, Settings);
+
+    TTerminalPage Page(Out, Err, Command.Verbose);
+    TmtFiscalizer Fiscalizer;
+    // As in the window: the fiscalizer's and the drivers' lines reach the
+    // page's console.
+    Fiscalizer.SetOnLog([&Page](const QString& Text) { Page.ConsoleLog(Text); });
+    TFiscalFlows Flows(Fiscalizer, Settings, Page);
+
+    if (Name == u"print"_qs) {
+        Flows.PrintReceipt(Command.Id, Xml);
+    } else if (Name == u"test-receipt"_qs) {
+        Flows.PrintTestReceipt();
+        // The page shows nothing for a receipt without a number; here that
+        // is not a confirmed success.
+        if (!Page.Failed() && !Page.Succeeded())
+            Page.Fail(u"the printer reported no receipt number"_qs);
+    } else if (Name == u"test-settings"_qs) {
+        Flows.TestFiscalSettings();
+    } else {
+        if (Name == u"daily-report"_qs)
+            Flows.PrintDailyReport();
+        else
+            Flows.PrintMonthlyReport(Year, Month);
+        // The page learns nothing when the printer cannot be reached; the
+        // terminal must not call that a success.
+        if (!Page.Failed() && !Fiscalizer.Connected()) {
+            Flows.ShowFiscalConnectError();
+        } else if (!Page.Failed()) {
+            Out << u"ok"_qs << Qt::endl;
+        }
+    }
+    Fiscalizer.Disconnect();
+    return Page.Failed() ? ExitFailed : ExitOk;
+}
+}
+
+int RunFiscalCommand(const TFiscalCommand& Command, QTextStream& Out, QTextStream& Err)
+{
+    try {
+        if (Command.Name == u"protocols"_qs || Command.Name == u"ports"_qs) {
+            ExpectArguments(Command, 0);
+            const IStringList List =
+                Command.Name == u"protocols"_qs ? TmtFiscalizer::GetFiscalProtocols() : TmtFiscalizer::GetComPorts();
+            for (int I = 0; I < List->Count(); ++I)
+                Out << List->Strings(I) << Qt::endl;
+            return ExitOk;
+        }
+        return RunPrinterCommand(Command, Out, Err);
+    } catch (const TUsageError& E) {
+        Err << u"kalvetor-fiscal: "_qs << E.Text << Qt::endl;
+        return ExitUsage;
+    } catch (const std::exception& E) {
+        // The flows catch the printer's errors; what is left is unexpected.
+        Err << u"kalvetor-fiscal: "_qs << MessageOf(E) << Qt::endl;
+        return ExitFailed;
+    }
+}
