@@ -362,6 +362,17 @@ QByteArray TmtFiscalPrinter::ReadUntil(char Stop, int MaxCount, const QByteArray
     return Result;
 }
 
+QByteArray TmtFiscalPrinter::TakeWaiting()
+{
+    QByteArray Result;
+    try {
+        while (FLink && FLink->WaitForData(0))
+            Result.append(FLink->TakeByte());
+    } catch (const std::exception&) {
+    }
+    return Result;
+}
+
 QByteArray TmtFiscalPrinter::ReadAnswer(char Stop, int MaxCount, const QByteArray& Allowed,
                                         const std::function<bool(const QByteArray&)>& Complete)
 {

@@ -194,6 +194,10 @@ protected:
     // and those in Allowed; drops the rest. Never raises: a read failure or
     // MaxReadTimeouts silent waits set FReadAborted.
     QByteArray ReadUntil(char Stop, int MaxCount, const QByteArray& Allowed, int WaitMs);
+    // The bytes already received, taken without waiting. A link that cannot
+    // be read gives what came before the failure; the next write or read
+    // meets the failure itself.
+    QByteArray TakeWaiting();
     // A whole answer: reads chunks with ReadUntil until Complete(answer)
     // holds, the read-retry budget has passed, or the reading is aborted
     // (then after one chunk). Returns what was collected.
