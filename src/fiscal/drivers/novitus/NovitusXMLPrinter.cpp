@@ -131,18 +131,7 @@ QByteArray TmtNovitusXMLPrinter::SendCommand(const QByteArray& Cmd, bool WaitAns
         }
     }
     if (Code != 0) {
-        const QString Message = NovitusErrorMessage(Code);
-        if (FCancelGuard && !FKeepTransaction) {
-            // The device's own error is what the user must see, even when
-            // the cancellation fails as well.
-            try {
-                CancelDocument(FDocumentKind);
-            } catch (const Exception& E) {
-                Log(E.Message());
-            }
-        }
-        if (!DoError(Message))
-            throw Exception(Message);
+        DeviceError(NovitusErrorMessage(Code), [this] { CancelDocument(FDocumentKind); });
     }
     FCancelGuard = true;
     ResetRetryBudget();
