@@ -288,6 +288,19 @@ bool TmtFiscalPrinter::DoError(const QString& Err)
     return FOnError ? FOnError(Err) : false;
 }
 
+void TmtFiscalPrinter::DeviceError(const QString& Message, const std::function<void()>& Cancel)
+{
+    if (FCancelGuard && !FKeepTransaction) {
+        try {
+            Cancel();
+        } catch (const std::exception& E) {
+            Log(ExceptionText(E));
+        }
+    }
+    if (!DoError(Message))
+        throw Exception(Message);
+}
+
 void TmtFiscalPrinter::Write(const QByteArray& Data)
 {
     try {
@@ -358,6 +371,17 @@ QByteArray TmtFiscalPrinter::ReadUntil(char Stop, int MaxCount, const QByteArray
             Result.append(C);
         if (C == Stop)
             break;
+    }
+    return Result;
+}
+
+QByteArray TmtFiscalPrinter::TakeWaiting()
+{
+    QByteArray Result;
+    try {
+        while (FLink && FLink->WaitForData(0))
+            Result.append(FLink->TakeByte());
+    } catch (const std::exception&) {
     }
     return Result;
 }

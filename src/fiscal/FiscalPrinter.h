@@ -181,6 +181,12 @@ protected:
     // The OnError handler's verdict; false without handler. A driver raises
     // Exception(Err) when this returns false.
     bool DoError(const QString& Err);
+    // A command the device refused: Cancel ends the open transaction first,
+    // unless the transaction is kept or the guard is down (the failed
+    // command was itself one that must not start a cancel). A failure of
+    // Cancel is only logged, so the caller hears of the device's own error:
+    // DoError(Message), raised as Exception(Message) when not handled.
+    void DeviceError(const QString& Message, const std::function<void()>& Cancel);
     // Writes on the link. A failure outside Connect is logged and followed
     // by one reconnection and one more write; only the second write's
     // failure is raised. A successful write re-arms the reconnection.
@@ -194,6 +200,10 @@ protected:
     // and those in Allowed; drops the rest. Never raises: a read failure or
     // MaxReadTimeouts silent waits set FReadAborted.
     QByteArray ReadUntil(char Stop, int MaxCount, const QByteArray& Allowed, int WaitMs);
+    // The bytes already received, taken without waiting. A link that cannot
+    // be read gives what came before the failure; the next write or read
+    // meets the failure itself.
+    QByteArray TakeWaiting();
     // A whole answer: reads chunks with ReadUntil until Complete(answer)
     // holds, the read-retry budget has passed, or the reading is aborted
     // (then after one chunk). Returns what was collected.

@@ -75,10 +75,15 @@ protected:
         Peer.ClearRequests();
     }
 
-    QList<QByteArray> Commands() const
+    // The commands sent, by default without the error queries: one follows
+    // each command whose read found no answer yet, which depends on how
+    // quickly the device answered.
+    QList<QByteArray> Commands(bool WithErrorQueries = false) const
     {
         QList<QByteArray> Result;
         for (const QByteArray& R : Peer.Requests()) {
+            if (!WithErrorQueries && R.contains(R"(<error action="get")"))
+                continue;
             // Every envelope carries the CRC-32 of the command bytes actually sent.
             const QByteArray Cmd = Command(R);
             const uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(Cmd.constData()), uInt(Cmd.size()));
@@ -117,7 +122,8 @@ TEST(NovitusXMLPrinter, ErrorTable)
 TEST_F(NovitusPrinterLink, ConnectSequenceAndTaxRates)
 {
     Printer.RequestDLE();
-    EXPECT_EQ(Peer.Requests(), QList<QByteArray> { R"(<packet crc="4259D34E"><dle/></packet>)" });
+    ASSERT_FALSE(Peer.Requests().isEmpty());
+    EXPECT_EQ(Peer.Requests().first(), R"(<packet crc="4259D34E"><dle/></packet>)");
 
     Peer.ClearRequests();
     ASSERT_TRUE(Printer.Connect());
@@ -194,26 +200,49 @@ TEST_F(NovitusPrinterLink, SilentCommandIsCheckedWithTheErrorQuery)
 {
     Device.Set("<item ", {});
     Device.Set("<error action=\"get\"", R"(<packet><error action="get" value="1"/></packet>)");
-    Device.Set("<receipt action=\"cancel\"", "<packet></packet>");
+    Device.Set("<receipt action=\"cancel\"", {});
     try {
         Printer.AddItemByLetter(u"Mleko"_qs, u"szt"_qs, 1, u'A', 2, 2, {}, {}, 0, false);
         ADD_FAILURE() << "a device error must raise";
     } catch (const Exception& E) {
+        // Not the error of the cancellation, which fails as well.
         EXPECT_EQ(E.Message(), u"(1) Nie zainicjowany zegar RTC"_qs);
     }
-    QList<QByteArray> C = Commands();
-    ASSERT_EQ(C.size(), 3);
-    EXPECT_TRUE(C[0].startsWith("<item "));
-    EXPECT_EQ(C[1], R"(<error action="get" value="" />)");
-    EXPECT_EQ(C[2], R"(<receipt action="cancel"/>)");
+    const QList<QByteArray> C = Commands(true);
+    const QByteArray Query = R"(<error action="get" value="" />)";
+    EXPECT_EQ(C, QList<QByteArray>({ C.value(0), Query, R"(<receipt action="cancel"/>)", Query }));
+    EXPECT_TRUE(C.value(0).startsWith("<item "));
 
     // Kept transactions are not cancelled; error value 0 means done.
     Peer.ClearRequests();
     Printer.SetKeepTransaction(true);
     EXPECT_THROW(Printer.AddItemByLetter(u"Mleko"_qs, u"szt"_qs, 1, u'A', 2, 2, {}, {}, 0, false), Exception);
-    EXPECT_EQ(Commands().size(), 2);
+    EXPECT_EQ(Commands(true).size(), 2);
     Device.Set("<error action=\"get\"", R"(<packet><error action="get" value="0"/></packet>)");
     Printer.AddItemByLetter(u"Mleko"_qs, u"szt"_qs, 1, u'A', 2, 2, {}, {}, 0, false);
+}
+
+TEST_F(NovitusPrinterLink, LateAnswerComesBeforeTheErrorQuerysOwn)
+{
+    // The device answers the cash read only after the driver's read of it,
+    // so both answers arrive for the error query, in order.
+    Device.Set(R"(<info action="checkout")", R"(<packet><info action="checkout"/></packet>)");
+    Device.Set(R"(<cash action="read")", {});
+    Device.Set("<error action=\"get\"",
+        R"(<packet><cash action="read" value="12.50"/></packet><packet><error action="get" value="0"/></packet>)");
+    EXPECT_DOUBLE_EQ(Printer.GetCashState(), 12.50);
+
+    // An error behind such an answer is still the command's error.
+    Device.Set("<item ", {});
+    Device.Set("<error action=\"get\"",
+        R"(<packet></packet><packet><error action="get" value="18"/></packet>)");
+    Printer.SetKeepTransaction(true);
+    try {
+        Printer.AddItemByLetter(u"Mleko"_qs, u"szt"_qs, 1, u'A', 2, 2, {}, {}, 0, false);
+        ADD_FAILURE() << "a device error must raise";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), u"(18) Nieprawidłowa stawka PTU towaru"_qs);
+    }
 }
 
 TEST_F(NovitusPrinterLink, QueriesReadTheirElement)

@@ -60,6 +60,26 @@ TEST(ReceiptRecords, DerivedTotals)
     }
 }
 
+TEST(ReceiptRecords, ChangeCountsDepositsTakenAndReturned)
+{
+    auto Container = [](double Quantity, double Price) {
+        IContainer C = TContainer::New();
+        C->SetQuantity(Quantity);
+        C->SetPrice(Price);
+        return C;
+    };
+    TReceiptRecords R;
+    AddLine(R, 9.99);
+    AddPay(R, 0, 20);
+    R.ContainersIssued.append(Container(2, 0.50));
+    R.ContainersReturned.append(Container(1, 3));
+    // 20.00 paid for 9.99 of goods, 1.00 deposit taken and 3.00 given back.
+    EXPECT_EQ(R.ReceiptTotal(), Money(9.99));
+    EXPECT_EQ(R.Change(), Money(12.01));
+    R.ContainersReturned.clear();
+    EXPECT_EQ(R.Change(), Money(9.01));
+}
+
 TEST(ReceiptRecords, ClearEmptiesEverything)
 {
     TReceiptRecords R;

@@ -138,6 +138,19 @@ const TScenario Scenarios[] = {
          EXPECT_TRUE(Shows(paper, QStringLiteral("SUMA PLN +9\\.99\n"))) << paper.toStdString();
          EXPECT_TRUE(R.Status().contains(u"invoice=1")) << R.Status().toStdString();
      }},
+    {"invoice with a two-line address",
+     [](TRun &R) {
+         ASSERT_TRUE(R.Fiscalizer.Connect());
+         // The street and the town are joined with a line feed.
+         R.Fiscalizer.SetBuyerAddress(QStringLiteral("ul. Prosta 1\n00-001 Warszawa"));
+         R.Fiscalizer.BeginInvoice(QStringLiteral("FV/9/2024"), QStringLiteral("5260250995"), QStringLiteral("przelew"),
+                                   QStringLiteral("Firma ABC"), Day(2024, 3, 5), Day(2024, 3, 19));
+         SellTwoLines(R.Fiscalizer);
+         EXPECT_EQ(R.Fiscalizer.EndInvoice(QStringLiteral("FV/9/2024")), QStringLiteral("1"));
+         const QString paper = R.Sim.Paper();
+         EXPECT_TRUE(Shows(paper, QStringLiteral("ul\\. Prosta 1\n00-001 Warszawa\n"))) << paper.toStdString();
+         EXPECT_TRUE(R.Status().contains(u"invoice=1")) << R.Status().toStdString();
+     }},
     {"containers",
      [](TRun &R) {
          ASSERT_TRUE(R.Fiscalizer.Connect());
@@ -152,6 +165,8 @@ const TScenario Scenarios[] = {
          EXPECT_TRUE(Shows(paper, QStringLiteral("x 0\\.50 +1\\.00\n"))) << paper.toStdString();
          EXPECT_TRUE(Shows(paper, QStringLiteral("x 3\\.00\\s+-3\\.00\n"))) << paper.toStdString();
          EXPECT_TRUE(Shows(paper, QStringLiteral("SUMA PLN +9\\.99\n"))) << paper.toStdString();
+         // 20.00 paid for 7.99 due.
+         EXPECT_TRUE(Shows(paper, QStringLiteral("Reszta +12\\.01\n"))) << paper.toStdString();
      }},
     {"discount",
      [](TRun &R) {

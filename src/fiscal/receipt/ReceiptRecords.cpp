@@ -65,7 +65,11 @@ Currency TReceiptRecords::CashTotal() const
 
 Currency TReceiptRecords::Change() const
 {
-    return TruncDec(PaymentsTotal() - ReceiptTotal(), 2);
+    // The customer pays the deposits taken and is paid back those returned,
+    // so they belong to what is due even though the fiscal total leaves
+    // them out.
+    const Currency Deposits = Currency::FromDouble(ContainersIssuedTotal() - ContainersReturnedTotal());
+    return TruncDec(PaymentsTotal() - ReceiptTotal() - Deposits, 2);
 }
 
 double TReceiptRecords::ContainersIssuedTotal() const

@@ -27,7 +27,7 @@ public:
     Currency ReceiptTotal() const;             // truncated to two decimals
     Currency PaymentsTotal() const;            // truncated to two decimals
     Currency CashTotal() const;                // payments of kind 0, truncated to two decimals
-    Currency Change() const;                   // payments minus receipt total; negative when short
+    Currency Change() const;                   // payments minus what is due (total and deposits); negative when short
     double ContainersIssuedTotal() const;      // sum of quantity × price
     double ContainersReturnedTotal() const;
 };

@@ -153,10 +153,10 @@ void TmtElzabPrinter::Check(const QString& Label, int Code, bool CancelOnError)
         }
         // The call itself never reached the device: it fails like any other.
     }
-    if (CancelOnError && FCancelGuard && !FKeepTransaction)
-        CancelQuietly();
-    if (!DoError(Message))
-        throw Exception(Message);
+    DeviceError(Message, [this, CancelOnError] {
+        if (CancelOnError)
+            CancelQuietly();
+    });
 }
 
 void TmtElzabPrinter::CancelQuietly()

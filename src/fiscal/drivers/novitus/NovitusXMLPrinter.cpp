@@ -83,7 +83,10 @@ QByteArray TmtNovitusXMLPrinter::Transact(const QByteArray& Cmd, bool WaitAnswer
             return Complete;
         });
     } else {
-        Answer = ReadUntil('\0', 1024, {}, IsNetwork() ? ReadTimeoutMs : 0);
+        // One read of what has already arrived, on TCP as on a serial link: a
+        // device in silent error mode answers nothing here, and the error
+        // query that follows an empty read waits for the device instead.
+        Answer = ReadUntil('\0', 1024, {}, 0);
     }
     const qsizetype Start = Answer.indexOf("<pack");
     if (Start > 0)
@@ -101,10 +104,24 @@ pugi::xml_node TmtNovitusXMLPrinter::AnswerElement(
 
 QByteArray TmtNovitusXMLPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer)
 {
-    const QByteArray Answer = Transact(Cmd, WaitAnswer);
+    // Whatever is still waiting belongs to an earlier exchange (the rest of
+    // an answer cut short, or an error query's answer that came after the
+    // command's own); left there it would pass for this command's answer.
+    const QByteArray Stale = TakeWaiting();
+    if (!Stale.isEmpty())
+        Log(u"Dropped: "_qs + FromWire(Stale));
+    QByteArray Answer = Transact(Cmd, WaitAnswer);
     int Code = 0;
     if (Answer.isEmpty()) {
-        const QByteArray ErrorAnswer = Transact(ErrorQuery, true);
+        QByteArray ErrorAnswer = Transact(ErrorQuery, true);
+        // The device answers in order: an answer of the command that came
+        // after its read stands in front of the packet with the error.
+        const qsizetype ErrorAt = ErrorAnswer.indexOf("<error ");
+        const qsizetype Start = ErrorAt < 0 ? -1 : ErrorAnswer.lastIndexOf("<packet", ErrorAt);
+        if (Start > 0) {
+            Answer = ErrorAnswer.left(Start);
+            ErrorAnswer.remove(0, Start);
+        }
         if (!ErrorAnswer.isEmpty()) {
             IXMLDocument Doc;
             const pugi::xml_node Error = AnswerElement(ErrorAnswer, "error", Doc);
@@ -114,18 +131,7 @@ QByteArray TmtNovitusXMLPrinter::SendCommand(const QByteArray& Cmd, bool WaitAns
         }
     }
     if (Code != 0) {
-        const QString Message = NovitusErrorMessage(Code);
-        if (FCancelGuard && !FKeepTransaction) {
-            // The device's own error is what the user must see, even when
-            // the cancellation fails as well.
-            try {
-                CancelDocument(FDocumentKind);
-            } catch (const Exception& E) {
-                Log(E.Message());
-            }
-        }
-        if (!DoError(Message))
-            throw Exception(Message);
+        DeviceError(NovitusErrorMessage(Code), [this] { CancelDocument(FDocumentKind); });
     }
     FCancelGuard = true;
     ResetRetryBudget();

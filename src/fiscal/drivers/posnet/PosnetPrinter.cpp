@@ -121,17 +121,7 @@ QByteArray TmtPosnetPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer)
     if (Code != 0) {
         const QString Message = PosnetErrorMessage(Code);
         Log(Message);
-        if (FCancelGuard && !FKeepTransaction) {
-            // The device's own error is what the user must see, even when
-            // the cancellation fails as well.
-            try {
-                CancelTransaction();
-            } catch (const Exception& E) {
-                Log(E.Message());
-            }
-        }
-        if (!DoError(Message))
-            throw Exception(Message);
+        DeviceError(Message, [this] { CancelTransaction(); });
     }
     FCancelGuard = true;
     ResetRetryBudget();

@@ -106,17 +106,7 @@ QByteArray TmtThermalPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer
     if (Code != 0) {
         const QString Message = ThermalErrorMessage(Code);
         Log(QString::number(Code) + QStringLiteral(": ") + Message);
-        if (FCancelGuard && !FKeepTransaction) {
-            // The user must learn of the error that stopped the document, not
-            // of a failure of the cancel that follows it.
-            try {
-                CancelReceipt();
-            } catch (const std::exception& E) {
-                Log(MessageOf(E));
-            }
-        }
-        if (!DoError(Message))
-            throw Exception(Message);
+        DeviceError(Message, [this] { CancelReceipt(); });
     }
     FCancelGuard = true;
     ResetRetryBudget();
