@@ -62,7 +62,16 @@ void TmtTcpLink::Write(const QByteArray& Data)
     Poll();
     if (FSocket.state() != QAbstractSocket::ConnectedState)
         throw Exception(u"Not Connected"_qs);
-    if (FSocket.write(Data) != Data.size() || !FSocket.waitForBytesWritten(TmtFiscalPrinter::ConnectTimeoutMs)) {
+    bool Sent = FSocket.write(Data) == Data.size();
+    if (Sent) {
+        // flush() hands the bytes to the kernel at once, without a poll for
+        // room first; only what it could not take yet is waited for. A
+        // failed flush aborts the socket.
+        FSocket.flush();
+        Sent = FSocket.state() == QAbstractSocket::ConnectedState
+            && (FSocket.bytesToWrite() == 0 || FSocket.waitForBytesWritten(TmtFiscalPrinter::ConnectTimeoutMs));
+    }
+    if (!Sent) {
         const QString Message = FSocket.errorString();
         FSocket.abort();
         NoteDisconnect();
