@@ -327,13 +327,14 @@ void TmtFiscalPrinter::Write(const QByteArray& Data)
     FReconnectTried = false;
 }
 
-char TmtFiscalPrinter::ReadChar(int WaitMs)
+bool TmtFiscalPrinter::ReadChar(int WaitMs, char& C)
 {
     if (!FLink)
         throw Exception(u"Not Connected"_qs);
     if (!FLink->WaitForData(WaitMs))
-        throw Exception(u"Read timed out."_qs);
-    return FLink->TakeByte();
+        return false;
+    C = FLink->TakeByte();
+    return true;
 }
 
 QByteArray TmtFiscalPrinter::ReadUntil(char Stop, int MaxCount, const QByteArray& Allowed, int WaitMs)
@@ -347,17 +348,16 @@ QByteArray TmtFiscalPrinter::ReadUntil(char Stop, int MaxCount, const QByteArray
         // as the device pauses, and the caller decides whether to go on.
         const int Wait = Count > 0 ? 0 : int(std::min<qint64>(Deadline.remainingTime(), ReadTimeoutMs));
         char C = 0;
+        bool Got = false;
         try {
-            C = ReadChar(Wait);
+            Got = ReadChar(Wait, C);
         } catch (const std::exception& E) {
-            const QString Message = ExceptionText(E);
-            const bool TimedOut = Message.compare(u"read timed out."_qs, Qt::CaseInsensitive) == 0;
-            if (!TimedOut) {
-                if (Count > 0)
-                    Log(u"ReadAnsiChar: "_qs + Message);
-                FReadAborted = true;
-                break;
-            }
+            if (Count > 0)
+                Log(u"ReadAnsiChar: "_qs + ExceptionText(E));
+            FReadAborted = true;
+            break;
+        }
+        if (!Got) {
             if (Count > 0 || Deadline.hasExpired())
                 break;
             if (Wait >= ReadTimeoutMs && ++Timeouts >= MaxReadTimeouts) {

@@ -191,9 +191,10 @@ protected:
     // by one reconnection and one more write; only the second write's
     // failure is raised. A successful write re-arms the reconnection.
     void Write(const QByteArray& Data);
-    // One byte, waiting up to WaitMs; raises "Read timed out." when none
-    // came and the link's error when it cannot be read.
-    char ReadChar(int WaitMs);
+    // One byte into C, waiting up to WaitMs; false when none came (a
+    // time-out is routine at the end of every answer, so it is no
+    // exception), raises the link's error when it cannot be read.
+    bool ReadChar(int WaitMs, char& C);
     // One chunk of an answer: waits up to WaitMs for the first byte, then
     // takes what has arrived, stopping after Stop, after MaxCount bytes or
     // when no more bytes are waiting. Keeps TAB, LF, CR, bytes from 32 up
