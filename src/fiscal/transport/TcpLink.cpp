@@ -3,8 +3,6 @@
 #include "core/Exception.h"
 #include "fiscal/FiscalPrinter.h"
 
-#include <sys/socket.h>
-
 TmtTcpLink::TmtTcpLink(QString Host, quint16 Port, TLog Log)
     : FHost(std::move(Host)), FPort(Port), FLog(std::move(Log))
 {
@@ -64,22 +62,7 @@ void TmtTcpLink::Write(const QByteArray& Data)
     Poll();
     if (FSocket.state() != QAbstractSocket::ConnectedState)
         throw Exception(u"Not Connected"_qs);
-    // The bytes go straight to the kernel: through the socket's own buffer
-    // every write switches its write notifier on and off, two wake-ups of
-    // the event dispatcher for nothing. What the kernel does not take, or
-    // refuses with an error, goes the buffered way below, which waits for
-    // room and reports the failure as the socket words it.
-    qsizetype Done = 0;
-    if (FSocket.bytesToWrite() == 0) {
-        const ssize_t Count = ::send(int(FSocket.socketDescriptor()), Data.constData(), size_t(Data.size()),
-            MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (Count > 0)
-            Done = Count;
-    }
-    if (Done == Data.size())
-        return;
-    const QByteArray Rest = Data.mid(Done);
-    bool Sent = FSocket.write(Rest) == Rest.size();
+    bool Sent = FSocket.write(Data) == Data.size();
     if (Sent) {
         // flush() hands the bytes to the kernel at once, without a poll for
         // room first; only what it could not take yet is waited for. A
