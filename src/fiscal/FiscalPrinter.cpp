@@ -422,3 +422,16 @@ void TmtFiscalPrinter::FreeConnection()
     std::unique_ptr<TmtPrinterLink> Link = std::move(FLink);
     Link->Close();
 }
+
+bool TmtFiscalPrinter::LetterTaxRate(QChar Letter, Currency& Rate) const
+{
+    const int Index = UpperCaseChar(Letter).unicode() - u'A';
+    if (Index < 0 || Index >= FTaxRates->Count())
+        return false;
+    const QString Text = FTaxRates->Strings(Index);
+    if (Text.isEmpty())
+        return false;
+    const double Value = StrToFloatAnyDef(Text, -1);
+    Rate = Currency::FromDouble(Value);
+    return Value != -1;
+}

@@ -218,6 +218,10 @@ protected:
     void WidenPrecision(double Quantity);
     // Raises the error of an operation this driver does not provide.
     [[noreturn]] void NotSupported(const char* Operation) const;
+    // The rate of a tax letter where TaxRates holds one line per letter from
+    // A on: false for a letter without a line, an empty line or a rate that
+    // is not a number.
+    bool LetterTaxRate(QChar Letter, Currency& Rate) const;
 
     QString FVersion;
     bool FOnlineDevice = false;

@@ -261,15 +261,7 @@ void TmtElzabPrinter::ReadTaxRates()
 
 bool TmtElzabPrinter::GetTaxRate(QChar Letter, Currency& Rate)
 {
-    const int Index = UpperCaseChar(Letter).unicode() - u'A';
-    if (Index < 0 || Index >= FTaxRates->Count())
-        return false;
-    const QString Text = FTaxRates->Strings(Index);
-    if (Text.isEmpty())
-        return false;
-    const double Value = StrToFloatAnyDef(Text, -1);
-    Rate = Currency::FromDouble(Value);
-    return Value != -1;
+    return LetterTaxRate(Letter, Rate);
 }
 
 QString TmtElzabPrinter::GetVersion()

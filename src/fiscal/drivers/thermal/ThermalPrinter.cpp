@@ -164,15 +164,7 @@ void TmtThermalPrinter::ReadTaxRates()
 
 bool TmtThermalPrinter::GetTaxRate(QChar Letter, Currency& Rate)
 {
-    const int Index = UpperCaseChar(Letter).unicode() - 'A';
-    if (Index < 0 || Index >= FTaxRates->Count())
-        return false;
-    const QString Text = FTaxRates->Strings(Index);
-    if (Text.isEmpty())
-        return false;
-    const double Value = StrToFloatAnyDef(Text, -1);
-    Rate = Currency::FromDouble(Value);
-    return Value != -1;
+    return LetterTaxRate(Letter, Rate);
 }
 
 void TmtThermalPrinter::SetPrinterDate(TDateTime Value)
