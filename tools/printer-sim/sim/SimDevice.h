@@ -49,6 +49,17 @@ protected:
     // The injected error code for Command, 0 when there is none; counts one
     // use.
     int TakeFailure(const QString &Command);
+    // The error code of a command: an injected failure due for Command
+    // replaces it (and is logged under Shown), else Run carries it out.
+    template <class TRun>
+    int Carry(const QString &Command, const QString &Shown, TRun &&Run)
+    {
+        const int code = TakeFailure(Command);
+        if (code == 0)
+            return Run();
+        Log(QStringLiteral("injected error %1 for %2").arg(code).arg(Shown));
+        return code;
+    }
     // Cuts the first complete frame Open ... Close out of Pending, with the
     // bytes before it, and returns it without Close; a frame cut short by a
     // new Open counts from the new one. Nothing while no frame is complete:

@@ -152,12 +152,7 @@ QByteArray TNovitusDevice::Execute(const QByteArray &Packet)
             // The error query reports the last command's code and leaves it.
             return Frame("<error action=\"get\"" + A("value", QString::number(FLastError)) + " />");
         } else {
-            const QString name = QString::fromUtf8(cmd.name());
-            code = TakeFailure(name);
-            if (code != 0)
-                Log(QStringLiteral("injected error %1 for %2").arg(code).arg(shown));
-            else
-                code = Run(cmd, answer);
+            code = Carry(QString::fromUtf8(cmd.name()), shown, [&] { return Run(cmd, answer); });
         }
     }
     FLastError = code;

@@ -186,12 +186,8 @@ QByteArray TPosnetDevice::Execute(const QByteArray &Content)
     if (cmd.Name.isEmpty())
         return fail(ErrUnknown, QStringLiteral("empty command"));
 
-    int code = TakeFailure(QString::fromLatin1(cmd.Name));
     TFields out;
-    if (code != 0)
-        Log(QStringLiteral("injected error %1 for %2").arg(code).arg(shown));
-    else
-        code = Run(cmd, out);
+    const int code = Carry(QString::fromLatin1(cmd.Name), shown, [&] { return Run(cmd, out); });
     FLastError = code;
     Log(QStringLiteral("%1 -> error %2").arg(shown).arg(code));
     return code == 0 ? Answer(cmd.Name, out) : Error(cmd.Name, code);

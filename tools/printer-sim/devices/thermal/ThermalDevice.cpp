@@ -154,11 +154,7 @@ QByteArray TThermalDevice::Execute(const QByteArray &Body)
         return {};
     }
     QByteArray answer;
-    int code = TakeFailure(QString::fromLatin1(real->Name));
-    if (code != 0)
-        Log(QStringLiteral("injected error %1 for %2").arg(code).arg(shown));
-    else
-        code = Run(*real, answer);
+    const int code = Carry(QString::fromLatin1(real->Name), shown, [&] { return Run(*real, answer); });
     FLastError = code;
     Log(QStringLiteral("%1 -> error %2").arg(shown).arg(code));
     return code == 0 ? answer : QByteArray();
