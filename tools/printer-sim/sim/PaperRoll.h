@@ -43,7 +43,7 @@ struct TSaleLine {
     bool Void = false;
     // A discount (negative) or markup (positive) given on this line alone.
     std::int64_t Adjustment = 0;
-    QString AdjustmentName;
+    QString AdjustmentName = {};
 
     // What the line adds to the sale: its value after its own adjustment,
     // negative for a void.

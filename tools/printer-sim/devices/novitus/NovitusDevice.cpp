@@ -60,7 +60,8 @@ bool TNovitusDevice::IsQuery(const pugi::xml_node &Cmd)
     const QString action = Attr(Cmd, "action");
     return name == "dle" || name == "enq" || name == "info" || (name == "taxrates" && action == u"get")
         || (name == "cash" && action == u"read") || (name == "error" && action == u"get")
-        || (name == "cashier" && action == u"state") || name == "fiscalmemory";
+        || (name == "cashier" && action == u"state") || name == "fiscalmemory"
+        || (name == "header_online" && action == u"get");
 }
 
 QByteArray TNovitusDevice::Execute(const QByteArray &Packet)
@@ -170,6 +171,8 @@ int TNovitusDevice::Run(const pugi::xml_node &Cmd, QString &Answer)
         return Cashier(Cmd, Answer);
     if (name == "control")
         return Control(Cmd);
+    if (name == "header_online")
+        return HeaderOnline(Cmd, Answer);
     return NovitusError::Unknown;
 }
 
@@ -351,6 +354,54 @@ int TNovitusDevice::Cashier(const pugi::xml_node &Cmd, QString &Answer)
         return 0;
     }
     return NovitusError::Param;
+}
+
+int TNovitusDevice::HeaderOnline(const pugi::xml_node &Cmd, QString &Answer)
+{
+    const QString action = Attr(Cmd, "action");
+    if (action == u"get") {
+        Answer += QStringLiteral("<header_online") + Out("action", action) + u'>';
+        for (const auto &line : std::as_const(FHeaderLines)) {
+            Answer += QStringLiteral("<line");
+            for (const auto &a : line)
+                Answer += Out(a.first.toLatin1().constData(), a.second);
+            Answer += QStringLiteral("></line>");
+        }
+        Answer += QStringLiteral("</header_online>");
+        return 0;
+    }
+    if (action != u"set")
+        return NovitusError::Param;
+    if (FDoc != TDoc::None)
+        return NovitusError::WrongMode;
+    // Each line holds up to seven fields (index1..7 the kind, text1..7 the
+    // text); the printed line is its texts in order.
+    QList<QList<std::pair<QString, QString>>> lines;
+    QStringList printed;
+    for (const pugi::xml_node &line : Cmd.children("line")) {
+        QList<std::pair<QString, QString>> attributes;
+        for (const pugi::xml_attribute &a : line.attributes())
+            attributes.append({QString::fromUtf8(a.name()), QString::fromUtf8(a.value())});
+        QStringList texts;
+        for (int i = 1; i <= 7; ++i) {
+            const QByteArray index = "index" + QByteArray::number(i);
+            const QByteArray text = "text" + QByteArray::number(i);
+            bool ok = false;
+            const int kind = Attr(line, index.constData()).toInt(&ok);
+            if (Has(line, index.constData()) && (!ok || kind < 0 || kind > 8))
+                return NovitusError::Param;
+            if (!Attr(line, text.constData()).trimmed().isEmpty())
+                texts << Attr(line, text.constData()).trimmed();
+        }
+        lines << attributes;
+        if (!texts.isEmpty())
+            printed << texts.join(u' ');
+    }
+    if (printed.isEmpty())
+        return NovitusError::Params;
+    FHeaderLines = lines;
+    FHeader = printed;
+    return 0;
 }
 
 int TNovitusDevice::Clock(const pugi::xml_node &Cmd)

@@ -54,6 +54,7 @@ private:
     int Control(const pugi::xml_node &Cmd);
     int Cashier(const pugi::xml_node &Cmd, QString &Answer);
     int Clock(const pugi::xml_node &Cmd);
+    int HeaderOnline(const pugi::xml_node &Cmd, QString &Answer);
 
     // Receipts and invoices (NovitusSale.cpp).
     int Begin(const pugi::xml_node &Cmd, TDoc Kind);
@@ -80,6 +81,8 @@ private:
     QString RateText(int Rate, bool Percent) const;
     int LetterOf(const pugi::xml_node &Cmd) const;
 
+    // header_online: per line its attributes as programmed.
+    QList<QList<std::pair<QString, QString>>> FHeaderLines;
     QString FErrorMode = QStringLiteral("display");
     QString FCashier;
     QString FCheckout;

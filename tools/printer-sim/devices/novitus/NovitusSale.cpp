@@ -41,6 +41,20 @@ QString Choice(const pugi::xml_node &Node, const char *Name, const QString &Defa
     return value.isEmpty() ? Default : value;
 }
 
+// An exchange rate, up to eight decimals ("4.32345678").
+std::optional<TQuantity> Rate(const QByteArray &Text)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9]{1,4}(\\.[0-9]{1,8})?$"));
+    if (!shape.match(QString::fromLatin1(Text)).hasMatch())
+        return std::nullopt;
+    const qsizetype point = Text.indexOf('.');
+    TQuantity q;
+    q.Scale = point < 0 ? 0 : int(Text.size() - point - 1);
+    q.Digits = QByteArray(Text).remove(point < 0 ? Text.size() : point, 1).toLongLong();
+    q.Text = QString::fromLatin1(Text);
+    return q;
+}
+
 } // namespace
 
 int TNovitusDevice::Begin(const pugi::xml_node &Cmd, TDoc Kind)
@@ -190,8 +204,13 @@ int TNovitusDevice::Container(const pugi::xml_node &Cmd)
     const QString name = QStringLiteral("%1 %2 x %3")
                              .arg(issued ? QStringLiteral("Kaucja pobrana") : QStringLiteral("Kaucja zwrócona"),
                                   count.Text, FormatAmount(*price));
-    if (action == u"storno")
-        return FSale.TakeBackDeposit(name, value) ? 0 : NovitusError::Deposit;
+    // A void takes back an entry of this receipt, or else stands as an
+    // entry of its own (a deposit taken on an earlier receipt).
+    if (action == u"storno") {
+        if (!FSale.TakeBackDeposit(name, value))
+            FSale.Deposits << TSaleAmount {QStringLiteral("Storno ") + name, -value};
+        return 0;
+    }
     FSale.Deposits << TSaleAmount {name, value};
     return 0;
 }
@@ -223,7 +242,7 @@ int TNovitusDevice::Payment(const pugi::xml_node &Cmd)
     // A rate other than 1: the value is in a foreign currency.
     std::int64_t amount = *value;
     if (Has(Cmd, "rate")) {
-        const auto rate = ParseQuantity(QByteArray(Cmd.attribute("rate").value()).trimmed());
+        const auto rate = Rate(QByteArray(Cmd.attribute("rate").value()).trimmed());
         if (!rate || rate->Digits <= 0)
             return NovitusError::Payment;
         amount = LineValue(*rate, *value);

@@ -75,13 +75,17 @@ QString DecodePosnetText(const QByteArray &Bytes, TPosnetCodePage Page)
 
 QByteArray EncodePosnetText(const QString &Text, TPosnetCodePage Page)
 {
-    // The page's own bytes for every character it prints.
+    // The page's own bytes for every character it prints; the table
+    // elements at the places the protocol gives them.
     QHash<char16_t, char> table;
     for (int b = 0xFF; b >= 0x80; --b) {
         const QChar c = DecodeByte(static_cast<unsigned char>(b), Page);
         if (c != u'?')
             table.insert(c.unicode(), char(b));
     }
+    const auto &box = BoxCodes(Page);
+    for (size_t i = 0; i < box.size(); ++i)
+        table.insert(BoxElements[i], char(box[i]));
     QByteArray bytes;
     bytes.reserve(Text.size());
     for (const QChar c : Text) {

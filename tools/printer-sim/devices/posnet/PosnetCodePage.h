@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The code pages a Posnet printer takes its texts in (pccfgset field cp):
+// The code pages a Posnet printer takes its texts in (the cp of its PC
+// interface):
 // 0 Windows-1250 (the default), 1 Latin 2, 2 Mazovia. On the printer eleven
 // codes of each page print as table-drawing elements (└ ┘ ┌ ┐ ┴ ┬ ├ ┤ │ ─ ┼),
 // whatever the page has there otherwise.

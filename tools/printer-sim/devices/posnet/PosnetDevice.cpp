@@ -72,8 +72,6 @@ const QHash<QByteArray, TPosnetDevice::TCommand> &TPosnetDevice::Commands()
         {"hdrget", &TPosnetDevice::HeaderGet},
         {"hdrset", &TPosnetDevice::HeaderSet},
         {"discounttypeset", &TPosnetDevice::DiscountTypeSet},
-        {"pccfgset", &TPosnetDevice::InterfaceSet},
-        {"pccfgget", &TPosnetDevice::InterfaceGet},
         {"ftrcfg", &TPosnetDevice::FooterConfig},
         {"login", &TPosnetDevice::Login},
         {"logout", &TPosnetDevice::Logout},
@@ -259,32 +257,6 @@ void TPosnetDevice::DiscountTypeSet(const TPosnetArgs &Args, TPosnetFields &)
     FDiscountFirst = Args.Bool("dt", FDiscountFirst);
 }
 
-void TPosnetDevice::InterfaceSet(const TPosnetArgs &Args, TPosnetFields &)
-{
-    const int id = Args.Integer("id");
-    const int port = Args.Integer("no", FInterfacePort);
-    const int protocol = Args.Integer("pr", 0);
-    const int page = Args.Integer("cp", int(FCodePage));
-    Args.Integer("pi", 1);
-    // The simulator speaks Posnet only: a switch to Thermal is refused.
-    if ((id != 1 && id != 2 && id != 4 && id != 7) || protocol != 0)
-        Refuse(PosnetError::ConfigParameters);
-    if (page < 0 || page > 2)
-        Refuse(PosnetError::CodePage);
-    FInterfaceId = id;
-    FInterfacePort = port;
-    FCodePage = TPosnetCodePage(page);
-}
-
-void TPosnetDevice::InterfaceGet(const TPosnetArgs &Args, TPosnetFields &Out)
-{
-    Args.Integer("pi", 1);
-    Out.append({"id", QByteArray::number(FInterfaceId)});
-    Out.append({"no", QByteArray::number(FInterfacePort)});
-    Out.append({"pr", QByteArray("0")});
-    Out.append({"cp", QByteArray::number(int(FCodePage))});
-}
-
 void TPosnetDevice::FooterConfig(const TPosnetArgs &Args, TPosnetFields &)
 {
     const std::optional<QString> cashier = Args.Has("cc") ? std::optional<QString>(Args.Text("cc")) : std::nullopt;
@@ -385,6 +357,21 @@ void TPosnetDevice::Printed(TPaperDocument &Doc)
 {
     FPaper.Print(Doc);
     ++FPrintouts;
+}
+
+bool TPosnetDevice::Control(const QStringList &Words, QString &Reply)
+{
+    if (Words.value(0).toLower() != u"codepage")
+        return TFiscalSimDevice::Control(Words, Reply);
+    bool ok = false;
+    const int page = Words.value(1).toInt(&ok);
+    if (Words.size() != 2 || !ok || page < 0 || page > 2) {
+        Reply = QStringLiteral("error codepage takes 0 (Windows-1250), 1 (Latin 2) or 2 (Mazovia)");
+        return true;
+    }
+    FCodePage = TPosnetCodePage(page);
+    Reply = QStringLiteral("ok");
+    return true;
 }
 
 QString TPosnetDevice::Status() const

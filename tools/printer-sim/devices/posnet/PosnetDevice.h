@@ -14,7 +14,7 @@ class TPosnetArgs;
 // A fiscal printer speaking the Posnet protocol (see PosnetFrame.h for the
 // frame). Every command is answered: its mnemonic and the documented
 // result parameters, or its refusal with the error code. Texts travel in
-// the code page set by pccfgset (Windows-1250 unless changed), amounts in
+// the printer's code page (Windows-1250 unless changed), amounts in
 // hundredths, numbers with "," or "."; tax rates come back with a comma.
 class TPosnetDevice : public TFiscalSimDevice {
 public:
@@ -25,6 +25,9 @@ public:
     QString Protocol() const override;
     std::optional<QByteArray> Take(QByteArray &Pending) override;
     QString Status() const override;
+    // "codepage 0|1|2" (Windows-1250, Latin 2, Mazovia), as the printer's
+    // menu sets it; then the common fiscal device commands.
+    bool Control(const QStringList &Words, QString &Reply) override;
 
 private:
     enum class TDoc { None, Receipt, Invoice, Packs };
@@ -55,8 +58,6 @@ private:
     void HeaderGet(const TPosnetArgs &, TPosnetFields &Out);
     void HeaderSet(const TPosnetArgs &Args, TPosnetFields &);
     void DiscountTypeSet(const TPosnetArgs &Args, TPosnetFields &);
-    void InterfaceSet(const TPosnetArgs &Args, TPosnetFields &);
-    void InterfaceGet(const TPosnetArgs &, TPosnetFields &Out);
     void FooterConfig(const TPosnetArgs &Args, TPosnetFields &);
     void Login(const TPosnetArgs &Args, TPosnetFields &);
     void Logout(const TPosnetArgs &Args, TPosnetFields &);
@@ -110,8 +111,6 @@ private:
     QString RateText(int Letter) const;
 
     TPosnetCodePage FCodePage = TPosnetCodePage::Windows1250;
-    int FInterfaceId = 4;
-    int FInterfacePort = 6666;
     QString FRelease = QStringLiteral("1.00");
     QString FHeaderText;
     bool FDiscountFirst = false;    // discounttypeset dt: the discount is worked out first

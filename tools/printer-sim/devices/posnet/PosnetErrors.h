@@ -6,9 +6,7 @@ namespace PosnetError {
 constexpr int NoRecord = 384;
 constexpr int ZeroReport = 382;
 constexpr int WrongValue = 400;
-constexpr int ConfigParameters = 713;
 constexpr int DisplayText = 726;
-constexpr int CodePage = 745;
 constexpr int ZeroPayment = 1962;
 constexpr int ZeroDiscount = 1984;
 constexpr int DiscountAfterValue = 1985;

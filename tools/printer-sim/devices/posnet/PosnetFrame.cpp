@@ -48,8 +48,9 @@ std::optional<TPosnetFailure> PosnetFrame::Parse(const QByteArray &Content, TPos
     // The last parameter may end at "#" without its TAB.
     if (!items.isEmpty() && items.last().isEmpty())
         items.removeLast();
+    // A well-formed token comes back in the answer, also in a refusal.
     for (const QByteArray &item : std::as_const(items))
-        if (item.startsWith('@') && Request.Token.isEmpty())
+        if (item.startsWith('@') && item.size() == 5 && Digits(item.mid(1)) && Request.Token.isEmpty())
             Request.Token = item;
     if (mark < 0)
         return TPosnetFailure {NoCrc, {}};

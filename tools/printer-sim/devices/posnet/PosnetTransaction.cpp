@@ -459,6 +459,8 @@ void TPosnetDevice::FooterLine(const TPosnetArgs &Args, TPosnetFields &)
         Refuse(PosnetError::TransactionState);
     if (id < 0 || id > 42)
         Refuse(PosnetError::Parameter);
+    if (text.isEmpty())
+        return;
     QString line;
     if (id == 25)
         line = QString(15, u' ') + text;
@@ -466,8 +468,7 @@ void TPosnetDevice::FooterLine(const TPosnetArgs &Args, TPosnetFields &)
         line = text;   // a text of its own, without a keyword
     else
         line = FooterKeyword(id) + QStringLiteral(": ") + text;
-    if (!line.trimmed().isEmpty())
-        FClosed->Footer << line;
+    FClosed->Footer << line;
 }
 
 void TPosnetDevice::FooterEnd(const TPosnetArgs &, TPosnetFields &)
