@@ -1,8 +1,8 @@
 #include "fiscal/drivers/novitus/NovitusXMLPrinter.h"
 
 #include "core/Exception.h"
-#include "core/Windows1250.h"
 #include "core/TextUtils.h"
+#include "core/Windows1250.h"
 #include "core/Xml.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/drivers/novitus/NovitusErrors.h"
@@ -385,8 +385,8 @@ void TmtNovitusXMLPrinter::SetHeader(const QStringList& Lines)
     // Each line is one field of "other data" (index 8) of the online header.
     QString Cmd = u"<header_online action=\"set\">"_qs;
     for (int I = 0; I < Lines.size(); ++I)
-        Cmd += u"<line bold=\""_qs + (I == 0 ? u"yes"_qs : u"no"_qs) + u"\" align=\"center\" index1=\"8\" text1=\""_qs
-            + Lines[I] + u"\"></line>"_qs;
+        Cmd += u"<line bold=\""_qs + (I == 0 ? u"yes"_qs : u"no"_qs)
+            + u"\" align=\"center\" index1=\"8\" text1=\""_qs + Lines[I] + u"\"></line>"_qs;
     Send(Cmd + u"</header_online>"_qs, false);
 }
 

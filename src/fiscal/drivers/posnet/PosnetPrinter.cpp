@@ -582,10 +582,12 @@ std::unique_ptr<TFiscalDailyReport> TmtPosnetPrinter::ReadDailyReport()
     Report->InvoiceCount = IntegerField(A, u"fn"_qs);
     Report->CanceledInvoiceCount = IntegerField(A, u"fl"_qs);
     // Cancelled values are totalizers: hundredths, like the sales.
-    Report->CanceledInvoiceValue = Currency::FromRaw(qint64(IntegerField(A, u"fo"_qs)) * (Currency::Scale / 100));
+    Report->CanceledInvoiceValue
+        = Currency::FromRaw(qint64(IntegerField(A, u"fo"_qs)) * (Currency::Scale / 100));
     Report->ReceiptCount = IntegerField(A, u"pn"_qs);
     Report->CanceledRecepitCount = IntegerField(A, u"cn"_qs);
-    Report->CanceledRecepitValue = Currency::FromRaw(qint64(IntegerField(A, u"ct"_qs)) * (Currency::Scale / 100));
+    Report->CanceledRecepitValue
+        = Currency::FromRaw(qint64(IntegerField(A, u"ct"_qs)) * (Currency::Scale / 100));
     const QString Letters = u"abcdefg"_qs;
     for (int I = 0; I < Letters.size(); ++I) {
         TTotalizer& T = Report->Totalizers.Add();

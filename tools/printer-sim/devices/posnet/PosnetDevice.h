@@ -99,6 +99,8 @@ private:
     std::int64_t Adjustment(const TPosnetArgs &Args, std::int64_t Base) const;
     bool Open() const { return FDoc == TDoc::Receipt || FDoc == TDoc::Invoice; }
     void RequireNoTransaction() const;
+    // An invoice is open and Section is one of its sections.
+    void RequireInvoiceSection(int Section) const;
     void PrintClosed();
     void PrintSaleDocument(const TSaleDocument &Sale, const QDateTime &When);
     // trend or trftrend of a settlement of containers.

@@ -136,15 +136,21 @@ void TPosnetDevice::InvoiceBegin(const TPosnetArgs &Args, TPosnetFields &)
     FDoc = TDoc::Invoice;
 }
 
+void TPosnetDevice::RequireInvoiceSection(int Section) const
+{
+    if (FDoc != TDoc::Invoice)
+        Refuse(PosnetError::NoTransaction);
+    // 0 the header, 1 the data, 2 the footer of the invoice.
+    if (Section < 0 || Section > 2)
+        Refuse(PosnetError::Parameter);
+}
+
 void TPosnetDevice::InvoiceNumber(const TPosnetArgs &Args, TPosnetFields &)
 {
     const QString number = Args.Text("nb").trimmed();
     const int section = Args.Integer("sc");
     Args.Integer("at", 0);
-    if (FDoc != TDoc::Invoice)
-        Refuse(PosnetError::NoTransaction);
-    if (section < 0 || section > 2)
-        Refuse(PosnetError::Parameter);
+    RequireInvoiceSection(section);
     if (number.isEmpty() || number.size() > 40)
         Refuse(PosnetError::InvoiceNumber);
     FInvoiceNumber = number;
@@ -157,10 +163,7 @@ void TPosnetDevice::InvoiceBuyer(const TPosnetArgs &Args, TPosnetFields &)
     const QString address = Args.Text("ad", {});
     const int section = Args.Integer("sc");
     Args.Integer("at", 0);
-    if (FDoc != TDoc::Invoice)
-        Refuse(PosnetError::NoTransaction);
-    if (section < 0 || section > 2)
-        Refuse(PosnetError::Parameter);
+    RequireInvoiceSection(section);
     if (name.isEmpty() || name.size() > 256 || nip.isEmpty() || nip.size() > 20)
         Refuse(PosnetError::Buyer);
     FInvoiceBuyer = name;
@@ -178,10 +181,7 @@ void TPosnetDevice::InvoiceFreeData(const TPosnetArgs &Args, TPosnetFields &)
 {
     const QString text = Args.Text("tx");
     const int section = Args.Integer("sc", 1);
-    if (FDoc != TDoc::Invoice)
-        Refuse(PosnetError::NoTransaction);
-    if (section < 0 || section > 2)
-        Refuse(PosnetError::Parameter);
+    RequireInvoiceSection(section);
     if (FInvoiceData.size() + FSale.Footer.size() >= 100)
         Refuse(PosnetError::TransactionState);
     (section == 2 ? FSale.Footer : FInvoiceData) << text.trimmed();
