@@ -9,6 +9,13 @@ TPrinterWorker::TPrinterWorker(TmtFiscalizer::TDriverFactory Factory)
 {
     if (Factory)
         FFiscalizer.SetDriverFactory(std::move(Factory));
+    // Set once, as a window sets it: setting it again would take the
+    // "[FISCALIZER] " prefix off the lines of a printer still connected.
+    // The lines reach the console of the page whose job is running.
+    FFiscalizer.SetOnLog([this](const QString& Text) {
+        if (FPage)
+            FPage->ConsoleLog(Text);
+    });
     FThread = QThread::create([this] { Run(); });
     FThread->setObjectName(u"printer"_qs);
     FThread->start();
@@ -93,9 +100,7 @@ void TPrinterWorker::Run()
 void TPrinterWorker::RunJob(TJob& Job)
 {
     IFiscalPage& Page = *Job.Page;
-    // The fiscalizer's and the drivers' lines reach the console of the page
-    // whose job is running.
-    FFiscalizer.SetOnLog([&Page](const QString& Text) { Page.ConsoleLog(Text); });
+    FPage = &Page;
     try {
         FSettings.LoadFromJSON(Job.Settings);
         TFiscalFlows Flows(FFiscalizer, FSettings, Page);
@@ -107,5 +112,5 @@ void TPrinterWorker::RunJob(TJob& Job)
     } catch (...) {
         Page.ShowError(u"Błąd"_qs, u"Nieznany błąd drukarki fiskalnej."_qs);
     }
-    FFiscalizer.SetOnLog({});
+    FPage = nullptr;
 }

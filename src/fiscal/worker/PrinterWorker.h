@@ -68,6 +68,8 @@ private:
 
     TmtFiscalizer FFiscalizer;
     TUISettings FSettings;
+    // The running job's page; only the worker's thread touches it.
+    IFiscalPage* FPage = nullptr;
     mutable std::mutex FLock;
     std::condition_variable FChanged;
     std::deque<TJob> FQueue;
