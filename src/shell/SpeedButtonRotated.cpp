@@ -138,6 +138,7 @@ void TSpeedButtonRotated::Tick()
         AdvanceAngle();
     DrawRotated();
     FClock.setInterval(FrameMs());
+    emit FrameShown();
 }
 
 void TSpeedButtonRotated::Step()

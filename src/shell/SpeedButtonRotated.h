@@ -40,6 +40,10 @@ public:
     // Animating, and on a window the screen shows: frames are being made.
     bool Running() const { return FClock.isActive(); }
 
+signals:
+    // A paced frame has been shown.
+    void FrameShown();
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void showEvent(QShowEvent* Event) override;

@@ -7,6 +7,9 @@
 #include "shell/WindowBounds.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -169,4 +172,72 @@ TEST(SpeedButtonRotated, SpinsByItsAngleAndStopsUpright)
     Button.SetAnimate(false);
     EXPECT_FALSE(Button.Animate());
     EXPECT_EQ(Button.Frame().convertToFormat(QImage::Format_ARGB32), Upright.convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST(SpeedButtonRotated, FramesFollowTheClockAtTheScreensPaceAndStopWhileNotShown)
+{
+    App();
+    QWidget Window;
+    Window.resize(200, 60);
+    auto* Button = new TSpeedButtonRotated(&Window);
+    Button->setIconSize(QSize(24, 24));
+    Button->setIcon(Arrow());
+    Window.show();
+    const auto Serve = [](const std::function<bool()>& Done) {
+        QElapsedTimer Limit;
+        Limit.start();
+        while (!Done() && Limit.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return Done();
+    };
+    ASSERT_TRUE(Serve([&] { return Window.windowHandle() && Window.windowHandle()->isExposed(); }));
+
+    // Repaints of the window itself while the button spins.
+    struct TCounter : QObject {
+        int Updates = 0;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            Updates += Event->type() == QEvent::UpdateRequest;
+            return false;
+        }
+    } Counter;
+    QCoreApplication::processEvents();
+    Window.installEventFilter(&Counter);
+
+    QElapsedTimer Clock;
+    QList<std::pair<double, float>> Frames;
+    QObject::connect(Button, &TSpeedButtonRotated::FrameShown, Button,
+                     [&] { Frames.append({Clock.nsecsElapsed() / 1e6, Button->Angle()}); });
+    Clock.start();
+    Button->SetAnimate(true);
+    ASSERT_TRUE(Serve([&] { return Frames.size() >= 12; }));
+
+    // Never more frames than the screen shows, whatever the step.
+    const double Period = 1000 / Window.screen()->refreshRate();
+    for (qsizetype I = 1; I < Frames.size(); ++I)
+        EXPECT_GE(Frames[I].first - Frames[I - 1].first, Period - 1) << I;
+    // Each frame shows every step due by its time: 10 degrees per 10 ms,
+    // as before pacing (until the angle wraps after a turn).
+    int Checked = 0;
+    for (qsizetype I = 0; I < Frames.size() && (I == 0 || Frames[I].second > Frames[I - 1].second); ++I, ++Checked) {
+        EXPECT_LE(Frames[I].second, Frames[I].first + 0.5) << I;
+        EXPECT_GE(Frames[I].second, Frames[I].first - 30) << I;
+    }
+    EXPECT_GE(Checked, 3);
+    EXPECT_EQ(Counter.Updates, 0) << "each frame repainted the whole window";
+
+    // Minimised or hidden: no frames; shown again: they go on.
+    const std::pair<const char*, std::function<void(bool)>> Hiding[] = {
+        {"minimised", [&](bool Hide) { Hide ? Window.showMinimized() : Window.showNormal(); }},
+        {"window hidden", [&](bool Hide) { Window.setVisible(!Hide); }},
+        {"button hidden", [&](bool Hide) { Button->setVisible(!Hide); }},
+    };
+    for (const auto& [Name, Hide] : Hiding) {
+        Hide(true);
+        EXPECT_TRUE(Serve([&] { return !Button->Running(); })) << Name;
+        Hide(false);
+        EXPECT_TRUE(Serve([&] { return Button->Running(); })) << Name;
+    }
+    Button->SetAnimate(false);
+    EXPECT_FALSE(Button->Running());
 }
