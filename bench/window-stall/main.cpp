@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -213,17 +214,12 @@ QStringList Masked(QStringList Calls)
         Call.replace(Digits, u"#"_qs);
     return Calls;
 }
-
-void QuietDebug(QtMsgType Type, const QMessageLogContext&, const QString& Text)
-{
-    if (Type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
-}
 }
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(QuietDebug);
+    // The drivers' debug lines (one per incomplete read) would bury the table.
+    QLoggingCategory::setFilterRules(u"*.debug=false"_qs);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication App(argc, argv);
     const QStringList Args = App.arguments();
