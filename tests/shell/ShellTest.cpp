@@ -217,13 +217,16 @@ TEST(SpeedButtonRotated, FramesFollowTheClockAtTheScreensPaceAndStopWhileNotShow
     for (qsizetype I = 1; I < Frames.size(); ++I)
         EXPECT_GE(Frames[I].first - Frames[I - 1].first, Period - 1) << I;
     // Each frame shows every step due by its time: 10 degrees per 10 ms,
-    // as before pacing (until the angle wraps after a turn).
+    // as before pacing (until the angle wraps after a turn). Measured from
+    // the first frame, as the button's clock starts a moment after the test's.
     int Checked = 0;
-    for (qsizetype I = 0; I < Frames.size() && (I == 0 || Frames[I].second > Frames[I - 1].second); ++I, ++Checked) {
-        EXPECT_LE(Frames[I].second, Frames[I].first + 0.5) << I;
-        EXPECT_GE(Frames[I].second, Frames[I].first - 30) << I;
+    for (qsizetype I = 1; I < Frames.size() && Frames[I].second > Frames[I - 1].second; ++I, ++Checked) {
+        const double Turned = Frames[I].second - Frames[0].second;
+        const double Passed = Frames[I].first - Frames[0].first;
+        EXPECT_LE(Turned, Passed + 11) << I;
+        EXPECT_GE(Turned, Passed - 25) << I;
     }
-    EXPECT_GE(Checked, 3);
+    EXPECT_GE(Checked, 4);
     EXPECT_EQ(Counter.Updates, 0) << "each frame repainted the whole window";
 
     // Minimised or hidden: no frames; shown again: they go on.
