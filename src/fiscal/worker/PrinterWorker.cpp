@@ -101,16 +101,22 @@ void TPrinterWorker::RunJob(TJob& Job)
 {
     IFiscalPage& Page = *Job.Page;
     FPage = &Page;
+    // As a window's command queue does with a failure the performing code
+    // did not report: the page is told, and the program goes on.
+    const auto Failed = [&Page](const QString& Text) {
+        qWarning("printer job failed: %s", qUtf8Printable(Text));
+        Page.ShowError(u"Błąd"_qs, Text);
+    };
     try {
         FSettings.LoadFromJSON(Job.Settings);
         TFiscalFlows Flows(FFiscalizer, FSettings, Page);
         Job.Work(Flows, FFiscalizer);
     } catch (const Exception& E) {
-        Page.ShowError(u"Błąd"_qs, E.Message());
+        Failed(E.Message());
     } catch (const std::exception& E) {
-        Page.ShowError(u"Błąd"_qs, QString::fromLocal8Bit(E.what()));
+        Failed(QString::fromLocal8Bit(E.what()));
     } catch (...) {
-        Page.ShowError(u"Błąd"_qs, u"Nieznany błąd drukarki fiskalnej."_qs);
+        Failed(u"Nieznany błąd drukarki fiskalnej."_qs);
     }
     FPage = nullptr;
 }
