@@ -39,6 +39,9 @@ public:
     void Step();
     // Animating, and on a window the screen shows: frames are being made.
     bool Running() const { return FClock.isActive(); }
+    // Milliseconds between frames while running: a step, but not less than
+    // the screen's frame.
+    int FrameInterval() const { return FClock.interval(); }
 
 signals:
     // A paced frame has been shown.

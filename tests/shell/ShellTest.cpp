@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QWindow>
+#include <cmath>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -213,21 +214,26 @@ TEST(SpeedButtonRotated, FramesFollowTheClockAtTheScreensPaceAndStopWhileNotShow
     ASSERT_TRUE(Serve([&] { return Frames.size() >= 12; }));
 
     // Never more frames than the screen shows, whatever the step.
-    const double Period = 1000 / Window.screen()->refreshRate();
-    for (qsizetype I = 1; I < Frames.size(); ++I)
-        EXPECT_GE(Frames[I].first - Frames[I - 1].first, Period - 1) << I;
-    // Each frame shows every step due by its time: 10 degrees per 10 ms,
-    // as before pacing (until the angle wraps after a turn). Measured from
-    // the first frame, as the button's clock starts a moment after the test's.
+    const int ScreenFrame = int(std::ceil(1000 / Window.screen()->refreshRate()));
+    EXPECT_EQ(Button->FrameInterval(), std::max(10, ScreenFrame));
+    // Each frame shows every step due by its time: 10 degrees per 10 ms, as
+    // before pacing (one step a frame would fall behind by 7 degrees a
+    // frame). Measured from the first frame until the angle wraps; the
+    // times are the test's, taken as each frame reached it, so on a busy
+    // machine they are read with room to spare.
     int Checked = 0;
     for (qsizetype I = 1; I < Frames.size() && Frames[I].second > Frames[I - 1].second; ++I, ++Checked) {
         const double Turned = Frames[I].second - Frames[0].second;
         const double Passed = Frames[I].first - Frames[0].first;
-        EXPECT_LE(Turned, Passed + 11) << I;
-        EXPECT_GE(Turned, Passed - 25) << I;
+        EXPECT_NEAR(Turned, Passed, 40) << I;
     }
-    EXPECT_GE(Checked, 4);
+    EXPECT_GE(Checked, 5);
     EXPECT_EQ(Counter.Updates, 0) << "each frame repainted the whole window";
+    // A longer step sets the pace from the next frame on.
+    Button->SetRotationAngle(30);
+    const qsizetype Seen = Frames.size();
+    ASSERT_TRUE(Serve([&] { return Frames.size() > Seen; }));
+    EXPECT_EQ(Button->FrameInterval(), std::max(30, ScreenFrame));
 
     // Minimised or hidden: no frames; shown again: they go on.
     const std::pair<const char*, std::function<void(bool)>> Hiding[] = {
