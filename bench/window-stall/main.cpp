@@ -286,9 +286,9 @@ int main(int argc, char** argv)
                     Median(OwnReceipt), Median(OwnStall), Median(WorkerReceipt), Median(WorkerStall));
         std::printf("\nThe page received the same %lld calls in the same order both ways.\n",
                     static_cast<long long>(WorkerCalls.size()));
-        std::printf("Longest stall while the worker printed: %.1f ms (worst round; goal <= 50), with nothing "
-                    "printing: %.1f ms (worst round).\n",
-                    Max(WorkerStall), Max(IdleStall));
+        std::printf("Longest stall while the worker printed: median %.1f ms, worst round %.1f ms (goal <= 50);\n"
+                    "with nothing printing: median %.1f ms, worst round %.1f ms (the machine's own).\n",
+                    Median(WorkerStall), Max(WorkerStall), Median(IdleStall), Max(IdleStall));
         std::printf("Receipt on the worker / on the window's thread (medians): %.3f (goal <= 1.02).\n", Ratio);
     } catch (const std::exception& E) {
         std::fprintf(stderr, "bench_window_stall: %s\n", E.what());
