@@ -7,8 +7,7 @@
 #include <QStringList>
 #include <linux/input-event-codes.h>
 
-namespace
-{
+namespace {
 QString ReadLine(const QString& Path)
 {
     QFile F(Path);

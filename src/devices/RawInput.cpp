@@ -4,33 +4,17 @@
 
 #include <QPointer>
 #include <QSet>
+#include <algorithm>
 
-namespace
-{
+namespace {
 // Keys no listener is offered: modifiers, navigation and function keys.
 // Control and Escape stay out as well: a Control combination inside a code
 // (the GS1 group separator) must not cut it, and Escape from any keyboard
 // would cancel a pairing while the page's dialog still waits for a code.
 bool IgnoredKey(int Key)
 {
-    switch (Key) {
-    case 17:
-    case 18:
-    case 27:
-    case 33:
-    case 35:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-    case 45:
-    case 46:
-    case 91:
-    case 255:
-        return true;
-    default:
-        return Key >= 112 && Key <= 123;
-    }
+    constexpr int Ignored[] = {17, 18, 27, 33, 35, 37, 38, 39, 40, 45, 46, 91, 255};
+    return (Key >= 112 && Key <= 123) || std::find(std::begin(Ignored), std::end(Ignored), Key) != std::end(Ignored);
 }
 }
 

@@ -4,8 +4,7 @@
 #include "devices/RawInput.h"
 #include "devices/VirtualKeys.h"
 
-namespace
-{
+namespace {
 // Length without the characters 0 to 32 at either end.
 qsizetype StrippedLength(const QString& Code)
 {

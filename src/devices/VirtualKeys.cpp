@@ -3,8 +3,7 @@
 #include <linux/input-event-codes.h>
 #include <string_view>
 
-namespace
-{
+namespace {
 struct TKeyPair {
     int Code;
     int Key;

@@ -9,8 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
-namespace
-{
+namespace {
 // Requests about a device that has just gone fail; that is no reason to end
 // the program, which Xlib's default handler would do.
 int IgnoreXError(Display*, XErrorEvent*)

@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <csignal>
+#include <cstdlib>
 #include <stdexcept>
+#include <sys/prctl.h>
 
 void TestApplication()
 {
@@ -78,6 +81,8 @@ bool StartTestXServer()
     // itself, so parallel test programs never collide.
     static QProcess Xvfb;
     Xvfb.setStandardErrorFile(QProcess::nullDevice());
+    // Gone with this program, also when it dies.
+    Xvfb.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     Xvfb.start(u"Xvfb"_qs,
         { u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"640x480x24"_qs, u"-nolisten"_qs, u"tcp"_qs });
     if (!Xvfb.waitForStarted(10000))
@@ -89,6 +94,10 @@ bool StartTestXServer()
     if (Display.isEmpty())
         return false;
     qputenv("DISPLAY", ":" + Display);
+    std::atexit([] {
+        Xvfb.kill();
+        Xvfb.waitForFinished(5000);
+    });
     Started = 1;
     return true;
 }

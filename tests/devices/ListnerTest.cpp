@@ -9,8 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 // A manager over a device tree without devices.
 struct TIdleManager {
     TIdleManager() { TestApplication(); }

@@ -14,8 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace
-{
+namespace {
 // What a listener raised.
 struct THeard {
     QStringList Codes;

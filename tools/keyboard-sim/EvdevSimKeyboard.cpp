@@ -18,8 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 input_event Record(int Type, int Code, int Value)
 {
     input_event E {};

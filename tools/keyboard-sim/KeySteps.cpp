@@ -4,8 +4,7 @@
 #include <linux/input-event-codes.h>
 #include <stdexcept>
 
-namespace
-{
+namespace {
 const TSimKey Shift { "Shift_L", KEY_LEFTSHIFT, 0xE1 };
 const TSimKey Return { "Return", KEY_ENTER, 0x28 };
 

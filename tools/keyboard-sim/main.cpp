@@ -17,8 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 const char* const Usage = "usage: kalvetor-keyboard-sim x11 NAME [options] [TEXT...]\n"
                           "       kalvetor-keyboard-sim evdev ROOT NODE [options] [TEXT...]\n"
                           "\n"
