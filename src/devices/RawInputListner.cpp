@@ -1,21 +1,11 @@
 #include "devices/RawInputListner.h"
 
 #include "core/Exception.h"
+#include "core/TextUtils.h"
 #include "devices/RawInput.h"
 #include "devices/VirtualKeys.h"
 
 namespace {
-// Length without the characters 0 to 32 at either end.
-qsizetype StrippedLength(const QString& Code)
-{
-    qsizetype First = 0, Last = Code.size();
-    while (First < Last && Code[First].unicode() <= 32)
-        ++First;
-    while (Last > First && Code[Last - 1].unicode() <= 32)
-        --Last;
-    return Last - First;
-}
-
 bool SameName(const QString& A, const QString& B)
 {
     return A.compare(B, Qt::CaseInsensitive) == 0;
@@ -192,7 +182,7 @@ void TRawInputListner::FinishCode()
 {
     const QString Code = FBuffer;
     FBuffer.clear();
-    if (StrippedLength(Code) > 5) {
+    if (TrimText(Code).size() > 5) {
         const bool Pairing = IsPairing();
         // A listener that stopped listening (hidden window, unpaired) while
         // the code was collected drops it.

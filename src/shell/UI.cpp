@@ -5,6 +5,8 @@
 #include "core/IStringList.h"
 #include "fiscal/Fiscalizer.h"
 #include "core/TextUtils.h"
+#include "devices/RawInput.h"
+#include "devices/RawKeyboardFactory.h"
 #include "settings/SettingsRepair.h"
 #include "settings/UISettings.h"
 #include "shell/MessageBoxes.h"
@@ -56,6 +58,9 @@ TUI::TUI(const TShellOptions& Options, QObject* Parent) : QObject(Parent), FOpti
     FSettings = LoadAndRepairSettings(FOptions.DataDir,
                                       [](const QString& Text) { TMessageBoxes::Inform(nullptr, QString(), Text); });
     FSupportedDomains = SplitDomains(FOptions.ServiceDomain);
+    FRawInput = std::make_unique<TRawInput>(CreateRawKeyboard(FOptions.RawInput, FOptions.InputRoot));
+    FRawInput->SetEnabled(true);
+    Trace(u"devices"_qs, u"raw input "_qs + FRawInput->Keyboard().Kind());
 
     FPageValues = CurrentPageValues();
     FPageCopy = std::make_unique<TUISettings>();
