@@ -35,6 +35,8 @@ const char* const Usage = "usage: kalvetor-keyboard-sim x11 NAME [options] [TEXT
                           "  --gap-ms MS     time after each press and release (default 1.1: a 13-digit\n"
                           "                  EAN with Return in about 30 ms)\n"
                           "  --no-enter      no Return after each text\n"
+    "  --pause-ms MS   pause between the TEXT arguments (default 300: a person\n"
+    "                  scanning one item after another; a pause of 100 ms ends a code)\n"
                           "  --remove        unplug the device at the end\n"
                           "  --node PATH     (x11) the device's \"Device Node\" property, such as\n"
                           "                  /dev/input/event40; with --root its entry is written\n"
@@ -54,6 +56,7 @@ double NowMs()
 struct TOptions {
     std::string Mode, Name, Root, Node;
     double GapMs = 1.1;
+    double PauseMs = 300;
     bool Enter = true;
     bool Remove = false;
     std::string Replay;
@@ -75,6 +78,8 @@ TOptions Parse(int Argc, char** Argv)
         };
         if (A == "--gap-ms")
             O.GapMs = std::stod(Value());
+        else if (A == "--pause-ms")
+            O.PauseMs = std::stod(Value());
         else if (A == "--no-enter")
             O.Enter = false;
         else if (A == "--remove")
@@ -197,8 +202,11 @@ int main(int Argc, char** Argv)
             std::printf("typed %.3f\n", Released);
             std::fflush(stdout);
         } else if (!O.Texts.empty()) {
-            for (const std::string& Text : O.Texts)
-                Type(Text, O, Device);
+            for (size_t I = 0; I < O.Texts.size(); ++I) {
+                if (I > 0)
+                    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(O.PauseMs));
+                Type(O.Texts[I], O, Device);
+            }
         } else {
             for (std::string Line; std::getline(std::cin, Line);)
                 Type(Line, O, Device);
