@@ -8,9 +8,11 @@
 #include "devices/RawInputListner.h"
 #include "devices/X11RawKeyboard.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <linux/input.h>
 #include <memory>
 #include <stdexcept>
 
@@ -305,6 +307,57 @@ TEST_P(RawInputBackend, AnErrorWhileAKeyIsOfferedEmptiesThatListOnly)
     ASSERT_TRUE(WaitUntil([&] { return RawInput->GetListners(Name).IsEmpty(); }));
     EXPECT_FALSE(RawInput->Enabled());
 }
+
+// A stream of input_event records as read from a real event node (key
+// repeats, scan codes, report ends and a dropped-events marker included),
+// replayed into a simulated node.
+using EvdevRecording = RawInputBackend;
+
+TEST_P(EvdevRecording, ARecordedStreamIsReadAsTheKernelWroteIt)
+{
+    QFile Recording(Root.filePath(u"scan.bin"_qs));
+    ASSERT_TRUE(Recording.open(QIODevice::WriteOnly));
+    long Usec = 0;
+    auto Write = [&](int Type, int Code, int Value) {
+        input_event E {};
+        E.input_event_sec = 1700000000;
+        E.input_event_usec = (Usec += 500);
+        E.type = Type;
+        E.code = Code;
+        E.value = Value;
+        Recording.write(reinterpret_cast<const char*>(&E), sizeof E);
+    };
+    const int Keys[] = { KEY_4, KEY_0, KEY_0, KEY_6, KEY_3, KEY_8, KEY_1, KEY_3, KEY_3, KEY_3, KEY_9, KEY_3,
+        KEY_1, KEY_ENTER };
+    for (int Key : Keys) {
+        Write(EV_MSC, MSC_SCAN, 0x70000);
+        Write(EV_KEY, Key, 1);
+        Write(EV_SYN, SYN_REPORT, 0);
+        if (Key == KEY_6)
+            Write(EV_KEY, Key, 2); // held long enough to repeat
+        Write(EV_KEY, Key, 0);
+        Write(EV_SYN, SYN_REPORT, 0);
+    }
+    Write(EV_SYN, SYN_DROPPED, 0);
+    Recording.close();
+    const QStringList Replay { u"evdev"_qs, Root.path(), u"event99"_qs, u"--replay"_qs,
+        Recording.fileName() };
+
+    // Once to pair, once more (the node's writer comes again) to scan.
+    THeard Heard;
+    TRawInputListner* L = NewListner(Heard);
+    L->StartPairing();
+    TKeyboardSim { Replay };
+    ASSERT_TRUE(WaitUntil([&] { return !Heard.Paired.isEmpty(); }));
+    L->SetDeviceName(Heard.Paired.first());
+    L->SetActive(true);
+    TKeyboardSim { Replay };
+    ASSERT_TRUE(WaitUntil([&] { return !Heard.Codes.isEmpty(); }));
+    EXPECT_EQ(Heard.Codes, QStringList { u"4006381333931"_qs });
+}
+
+INSTANTIATE_TEST_SUITE_P(Evdev, EvdevRecording, ::testing::Values("evdev"),
+    [](const ::testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Backends, RawInputBackend, ::testing::Values("evdev", "x11"),
     [](const ::testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
