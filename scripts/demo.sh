@@ -82,12 +82,12 @@ wait_for() {
 "$build/bin/kalvetor-printer-sim" --tcp "127.0.0.1:$printer_port" --paper "$run/paper.txt" \
   >"$run/printer.out" 2>"$run/printer.log" &
 pids+=($!)
-wait_for "$run/printer.out" '^ready' 10 "${pids[-1]}" || { echo "demo: the printer simulator did not start (see $run/printer.log)" >&2; exit 1; }
+wait_for "$run/printer.out" '^ready' 60 "${pids[-1]}" || { echo "demo: the printer simulator did not start (see $run/printer.log)" >&2; exit 1; }
 printer="$(sed -n 's/^tcp //p' "$run/printer.out" | head -1)"
 
 python3 "$root/demo/server.py" "$web_port" >"$run/web.out" 2>"$run/web.log" &
 pids+=($!)
-wait_for "$run/web.out" '^[0-9]' 10 "${pids[-1]}" || { echo "demo: the demo server did not start (see $run/web.log)" >&2; exit 1; }
+wait_for "$run/web.out" '^[0-9]' 60 "${pids[-1]}" || { echo "demo: the demo server did not start (see $run/web.log)" >&2; exit 1; }
 base="http://127.0.0.1:$(head -1 "$run/web.out")"
 
 # The printer settings, the first page (the login page, or the sales page
