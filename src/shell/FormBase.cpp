@@ -1,6 +1,7 @@
 #include "shell/FormBase.h"
 
 #include "bridge/UiBridge.h"
+#include "bridge/UiScript.h"
 #include "core/Exception.h"
 #include "core/JsString.h"
 #include "core/ProgramFolder.h"
@@ -53,10 +54,12 @@ void TFormBase::CreateBrowser()
             Trace(u"call"_qs, CommandName(Command));
             QueueCommand(Command, Args);
         },
+        [this](const QString& Name, const QString& Origin) {
+            Trace(u"bridge"_qs, u"refused "_qs + Name + u" from "_qs + Origin + u" on "_qs + FPage->url().toString());
+        },
         this);
     FBridge->Install();
 
-    connect(FPage, &QWebEnginePage::loadStarted, this, [] { UI->RefreshComPorts(); });
     connect(FPage, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest Request) {
         Request.accept();
         PageFullScreenRequested();
@@ -286,12 +289,14 @@ void TFormBase::ToggleFullscreen()
 
 void TFormBase::SendSettingsToPage()
 {
-    // The settings are the workstation's: only the service's pages get them.
+    // The page is only told that its copy is out of date: it reads the
+    // settings again through the values request, which the shell answers
+    // only to a document of a supported origin, so the text needs no
+    // encoding and never reaches a page of another site that may have
+    // replaced this one in the meantime.
     if (FPage && UI->IsSupportedUrl(FPage->url())) {
-        QString J = UI->Settings().AsJSON();
-        UI->PageSettingsPushed(J);
-        J.replace(u"\r\n"_qs, QString()).remove(u'\t').replace(u'\\', u"&bsol;"_qs);
-        RunScript(u"var settings = "_qs + JsStringLiteral(J.trimmed()) + u";ui.loadSettings(settings); "_qs);
+        UI->PageSettingsPushed(UI->Settings().AsJSON());
+        FPage->runJavaScript(UiSettingsPushedScript(), UiBridgeWorldId);
     }
     ApplyUiSettings();
 }

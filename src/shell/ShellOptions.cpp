@@ -4,8 +4,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+// The whole domain, not a fragment such as "kalvetor.": a fragment is found
+// in any host with that label, and kalvetor.example.net is anyone's to make.
 #ifndef KALVETOR_SERVICE_DOMAIN
-#define KALVETOR_SERVICE_DOMAIN "kalvetor."
+#define KALVETOR_SERVICE_DOMAIN "kalvetor.pl"
 #endif
 #ifndef KALVETOR_LOGIN_URL
 #define KALVETOR_LOGIN_URL "https://api.kalvetor.pl/login"
@@ -76,7 +78,8 @@ QString TShellOptions::Usage()
 {
     return QStringLiteral("Kalvetor_UI [options]\n"
                           "  --service-url URL            login page of the service (default " KALVETOR_LOGIN_URL ")\n"
-                          "  --domain FRAGMENT            service domain fragment (default " KALVETOR_SERVICE_DOMAIN ")\n"
+                          "  --domain DOMAIN              the service's domain: that host and its subdomains;\n"
+                          "                               several separated by ; (default " KALVETOR_SERVICE_DOMAIN ")\n"
                           "  --data-dir DIR               settings and browser data (default: XDG data folder)\n"
                           "  --remote-debugging-port N    DevTools protocol on 127.0.0.1:N\n"
                           "  --auto-answer yes|no         answer every question without asking\n"

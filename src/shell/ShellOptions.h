@@ -6,7 +6,8 @@
 // How this run of the shell is set up: built-in defaults that the command
 // line overrides.
 struct TShellOptions {
-    // Fragment of the service's host names; always the first supported domain.
+    // The service's domain (";" between several): the supported domains the
+    // shell starts with, which a page can never widen.
     QString ServiceDomain;
     // The service's login page: the start page without a usable last page and
     // the target of a sign-out.
