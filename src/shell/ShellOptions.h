@@ -17,6 +17,10 @@ struct TShellOptions {
     // Loopback port of the DevTools protocol; 0 = off.
     int RemoteDebuggingPort = 0;
     QString AutoAnswer;
+    // Platform layer of the keyboard readers: "x11", "evdev", or empty for
+    // the default; and where evdev's dev/ and sys/ are ("/" normally).
+    QString RawInput;
+    QString InputRoot = u"/"_qs;
     bool Trace = false;
     bool Help = false;
     QString Error;
