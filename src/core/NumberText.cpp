@@ -242,6 +242,19 @@ double StrToFloatAny(const QString& Text)
     throw Exception(QStringLiteral("StrToFloat invalid Float value ") + Text);
 }
 
+std::optional<Currency> TextToCurrency(const QString& Text)
+{
+    const TScan scan = ScanNumber(Text);
+    if (scan.Ok)
+        return ParseCurrency(Text);
+    if (scan.Stop < Text.size() && Text[scan.Stop] == u',') {
+        QString second = Text;
+        second[scan.Stop] = u'.';
+        return ParseCurrency(second);
+    }
+    return std::nullopt;
+}
+
 Currency StrToCurrAny(const QString& Text)
 {
     if (const auto value = ParseCurrency(Text))
