@@ -3,6 +3,7 @@
 // command.
 
 #include "core/TextUtils.h"
+#include "core/Windows1250.h"
 #include "fiscal/drivers/LibraryText.h"
 #include "fiscal/drivers/novitus/NovitusText.h"
 #include "fiscal/drivers/posnet/PosnetField.h"
@@ -61,11 +62,11 @@ TEST(HostileText, PosnetValueStaysOneField)
         EXPECT_TRUE(Fields[1].startsWith("na"));
         EXPECT_EQ(Fields[2], "vt0");
         EXPECT_FALSE(Body.contains('\x02') || Body.contains('\x03'));
-        EXPECT_FALSE(HasControl(QString::fromUtf8(Fields[1]).mid(2)));
+        EXPECT_EQ(DecodeWindows1250(Fields[1]), u"na"_qs + WithoutControls(Text));
         // Fields of several lines keep CR and LF, never a TAB.
         const QByteArray Lines = PosnetField("ad", Text, true);
         EXPECT_EQ(Lines.count('\t'), 1);
-        EXPECT_FALSE(HasControl(QString::fromUtf8(Lines).mid(3), u"\r\n"));
+        EXPECT_FALSE(HasControl(DecodeWindows1250(Lines).mid(3), u"\r\n"));
     }
 }
 

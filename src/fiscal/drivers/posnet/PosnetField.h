@@ -4,7 +4,7 @@
 #include <QString>
 
 // One field of a Posnet command: TAB, the two-letter mnemonic and the value
-// written directly behind it. A TAB in the value would start a field of its
+// written directly behind it, in Windows-1250. A TAB in the value would start a field of its
 // own and STX or ETX a frame, so every control character in it becomes a
 // space; CR and LF, the protocol's line breaks inside a field, stay only in
 // the fields of several lines (buyer, address, header, comment). Every
