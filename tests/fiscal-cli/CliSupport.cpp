@@ -10,7 +10,8 @@ QString CliProgram()
     return QStringLiteral(KALVETOR_BIN_DIR "/kalvetor-fiscal");
 }
 
-TRun RunProgram(const QString& Program, const QStringList& Args, QProcessEnvironment Env, const QString& Folder)
+TRun RunProgram(
+    const QString& Program, const QStringList& Args, QProcessEnvironment Env, const QString& Folder)
 {
     QProcess P;
     Env.insert(u"LC_ALL"_qs, u"C"_qs);
@@ -35,8 +36,8 @@ TRun RunProgram(const QString& Program, const QStringList& Args, QProcessEnviron
 
 bool TSimulator::Start(const QString& Protocol, bool Verbose)
 {
-    QStringList Args{u"--protocol"_qs, Protocol, u"--tcp"_qs, u"0"_qs, u"--pty"_qs, PtyLink(), u"--control"_qs,
-                     u"0"_qs, u"--paper"_qs, FDir.filePath(u"paper.txt"_qs)};
+    QStringList Args { u"--protocol"_qs, Protocol, u"--tcp"_qs, u"0"_qs, u"--pty"_qs, PtyLink(),
+        u"--control"_qs, u"0"_qs, u"--paper"_qs, FDir.filePath(u"paper.txt"_qs) };
     if (Verbose) {
         Args << u"--verbose"_qs;
         FProcess.setStandardErrorFile(FDir.filePath(u"log.txt"_qs));
@@ -79,8 +80,7 @@ QString TSimulator::Control(const QString& Line)
 {
     FControl.write(Line.toUtf8() + '\n');
     FControl.waitForBytesWritten(5000);
-    while (!FControl.canReadLine() && FControl.waitForReadyRead(5000)) {
-    }
+    while (!FControl.canReadLine() && FControl.waitForReadyRead(5000)) { }
     return QString::fromUtf8(FControl.readLine()).trimmed();
 }
 

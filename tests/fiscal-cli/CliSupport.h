@@ -23,12 +23,13 @@ QString CliProgram();
 // the locale), from Folder when one is given; one that has not ended after
 // 30 s is killed and fails the test.
 TRun RunProgram(const QString& Program, const QStringList& Args,
-                QProcessEnvironment Env = QProcessEnvironment::systemEnvironment(), const QString& Folder = {});
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment(), const QString& Folder = {});
 
 // The simulator program on a free TCP port, a pseudo-terminal and a control
 // port, printing into a file of a fresh folder; with Verbose its log of
 // every command received goes to a file there too.
-class TSimulator {
+class TSimulator
+{
 public:
     bool Start(const QString& Protocol = u"thermal"_qs, bool Verbose = false);
     ~TSimulator();

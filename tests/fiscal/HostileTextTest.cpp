@@ -12,18 +12,19 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-namespace {
+namespace
+{
 const QString HostileTexts[] = {
-    u"Wodka\tvt3"_qs,                                          // a Posnet field of its own
-    u"Chleb\rMleko"_qs,                                        // the end of a Thermal text
+    u"Wodka\tvt3"_qs, // a Posnet field of its own
+    u"Chleb\rMleko"_qs, // the end of a Thermal text
     u"Ser\nzolty"_qs,
-    u"5250000000\x1b\\"_qs,                                    // the end of a Thermal frame
-    u"\x1bP0$e8E\x1b\\"_qs,                                    // a whole Thermal cancel
-    u"\x02trcancel\t#1D4E\x03"_qs,                             // a whole Posnet frame
-    u"\"/><receipt action=\"cancel\"/><x a=\""_qs,             // out of a Novitus attribute
+    u"5250000000\x1b\\"_qs, // the end of a Thermal frame
+    u"\x1bP0$e8E\x1b\\"_qs, // a whole Thermal cancel
+    u"\x02trcancel\t#1D4E\x03"_qs, // a whole Posnet frame
+    u"\"/><receipt action=\"cancel\"/><x a=\""_qs, // out of a Novitus attribute
     u"</item><item name=\"x\">"_qs,
     u"a & b <c> 'd' &amp;"_qs,
-    QString::fromUtf16(u"NUL\0cut", 7),                        // the end of a C string
+    QString::fromUtf16(u"NUL\0cut", 7), // the end of a C string
     u"\x01\x7f\x85\x9f"_qs,
     u"Woda źródlana 1,5 l — „gazowana”"_qs,
 };
@@ -32,7 +33,7 @@ bool HasControl(const QString& Text, QStringView Kept = {})
 {
     return WithoutControls(Text, Kept) != Text;
 }
-}  // namespace
+} // namespace
 
 TEST(HostileText, ThermalTextCannotEndItsTextOrFrame)
 {
@@ -74,11 +75,12 @@ TEST(HostileText, NovitusTextStaysInItsAttributeOrElement)
 {
     for (const QString& Text : HostileTexts) {
         SCOPED_TRACE(Text.toStdString());
-        const QByteArray Xml = (u"<item name=\""_qs + NovitusAttribute(Text) + u"\" ptu=\"A\"><customer>"_qs +
-                                NovitusContent(Text) + u"</customer></item>"_qs)
+        const QByteArray Xml = (u"<item name=\""_qs + NovitusAttribute(Text) + u"\" ptu=\"A\"><customer>"_qs
+            + NovitusContent(Text) + u"</customer></item>"_qs)
                                    .toUtf8();
         pugi::xml_document Doc;
-        ASSERT_TRUE(Doc.load_buffer(Xml.constData(), size_t(Xml.size()), pugi::parse_default | pugi::parse_ws_pcdata));
+        ASSERT_TRUE(Doc.load_buffer(
+            Xml.constData(), size_t(Xml.size()), pugi::parse_default | pugi::parse_ws_pcdata));
         const pugi::xml_node Item = Doc.first_child();
         EXPECT_STREQ(Item.name(), "item");
         EXPECT_FALSE(Item.next_sibling());
@@ -90,7 +92,7 @@ TEST(HostileText, NovitusTextStaysInItsAttributeOrElement)
         EXPECT_FALSE(Customer.next_sibling());
         // XML reads a CR LF or a lone CR as one LF.
         EXPECT_EQ(QString::fromUtf8(Customer.text().get()),
-                  WithoutControls(Text, u"\r\n").replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n'));
+            WithoutControls(Text, u"\r\n").replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n'));
     }
 }
 

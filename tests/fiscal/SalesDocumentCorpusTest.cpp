@@ -17,7 +17,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 QString Status(TSimulatorThread& Sim, const QString& Name)
 {
     static const QRegularExpression Pair(u"(\\w+)=(\\S*)"_qs);
@@ -31,13 +32,15 @@ QStringList CorpusFiles()
 {
     const QDir Corpus(QStringLiteral(KALVETOR_SOURCE_DIR "/tests/corpus/sales-document"));
     QStringList Files;
-    for (const QString& Name : Corpus.entryList({u"*.xml"_qs}, QDir::Files, QDir::Name))
+    for (const QString& Name : Corpus.entryList({ u"*.xml"_qs }, QDir::Files, QDir::Name))
         Files << Corpus.filePath(Name);
     return Files;
 }
 
-class SalesDocumentCorpus : public testing::TestWithParam<const char*> {};
-}  // namespace
+class SalesDocumentCorpus : public testing::TestWithParam<const char*>
+{
+};
+} // namespace
 
 TEST_P(SalesDocumentCorpus, PrintsThePagesTotalOrIsRefusedAndNothingStaysOpen)
 {
@@ -48,7 +51,8 @@ TEST_P(SalesDocumentCorpus, PrintsThePagesTotalOrIsRefusedAndNothingStaysOpen)
     TSimulatorThread Sim(QString::fromLatin1(GetParam()));
     TUISettings Settings;
     Settings.SetValue(u"/fiscal/port"_qs, Sim.ListenTcp());
-    Settings.SetValue(u"/fiscal/protocol"_qs, GetParam() == std::string("posnet") ? u"Posnet"_qs : u"Novitus XML"_qs);
+    Settings.SetValue(
+        u"/fiscal/protocol"_qs, GetParam() == std::string("posnet") ? u"Posnet"_qs : u"Novitus XML"_qs);
     TmtFiscalizer Fiscalizer;
     TRecordingFiscalPage Page;
     TFiscalFlows Flows(Fiscalizer, Settings, Page);
@@ -81,9 +85,10 @@ TEST_P(SalesDocumentCorpus, PrintsThePagesTotalOrIsRefusedAndNothingStaysOpen)
         if (Answer.startsWith(u"receiptPrinted(1,true, "_qs)) {
             ++Printed;
             EXPECT_TRUE(Refusal.isEmpty()) << Refusal.toStdString();
-            EXPECT_TRUE(Paper.contains(QRegularExpression(u"SUMA PLN +"_qs + QRegularExpression::escape(Total) +
-                                                          u"\\n"_qs)))
-                << Total.toStdString() << "\n" << Paper.toStdString();
+            EXPECT_TRUE(Paper.contains(
+                QRegularExpression(u"SUMA PLN +"_qs + QRegularExpression::escape(Total) + u"\\n"_qs)))
+                << Total.toStdString() << "\n"
+                << Paper.toStdString();
         } else {
             EXPECT_TRUE(Answer.startsWith(u"receiptPrinted(1,false, \""_qs)) << Answer.toStdString();
             EXPECT_EQ(Status(Sim, u"receipt"_qs) + u'/' + Status(Sim, u"invoice"_qs), Receipts);
@@ -98,4 +103,4 @@ TEST_P(SalesDocumentCorpus, PrintsThePagesTotalOrIsRefusedAndNothingStaysOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Device, SalesDocumentCorpus, testing::Values("posnet", "novitus"),
-                         [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });
+    [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param); });

@@ -4,7 +4,8 @@
 #include "core/TextUtils.h"
 #include "core/Xml.h"
 
-namespace {
+namespace
+{
 
 const QString HeaderTable = u"dk_faktury"_qs;
 const QString LinesTable = u"dk_faktury_pr"_qs;
@@ -69,9 +70,12 @@ pugi::xml_node FirstRow(const pugi::xml_node& Root, const QString& Table)
 
 // The fields of a header or line row, as name=value lines in document
 // order. Where names what the row is in messages ("Pozycja 2").
-class TRow {
+class TRow
+{
 public:
-    TRow(const pugi::xml_node& Row, const QString& Where) : FWhere(Where), FFields(TIStringList::New())
+    TRow(const pugi::xml_node& Row, const QString& Where)
+        : FWhere(Where)
+        , FFields(TIStringList::New())
     {
         for (pugi::xml_node Field = Row.child("field"); Field; Field = Field.next_sibling("field")) {
             const QString Name = TXML::GetAttr(Field, u"name"_qs);
@@ -117,8 +121,8 @@ bool IsNipText(const QString& Text)
 {
     for (const QChar Ch : Text) {
         const char16_t C = Ch.unicode();
-        const bool Allowed = (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z') ||
-                             C == u' ' || C == u'-' || C == u'.' || C == u'/';
+        const bool Allowed = (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z')
+            || C == u' ' || C == u'-' || C == u'.' || C == u'/';
         if (!Allowed)
             return false;
     }
@@ -135,14 +139,14 @@ void ReadHeader(const TRow& Row, TSalesDocument& Doc)
     Doc.PaymentForm = Row.Value(u"forma_platnosci"_qs);
     Doc.Nip = Row.Value(u"a_nip"_qs);
     if (!IsNipText(Doc.Nip))
-        throw Exception(u"NIP nabywcy „"_qs + Shown(Doc.Nip) +
-                        u"” zawiera znaki, których NIP nie ma; dozwolone są litery, cyfry, spacje, myślniki, "
-                        "kropki i ukośniki."_qs);
+        throw Exception(u"NIP nabywcy „"_qs + Shown(Doc.Nip)
+            + u"” zawiera znaki, których NIP nie ma; dozwolone są litery, cyfry, spacje, myślniki, "
+              "kropki i ukośniki."_qs);
     Doc.BuyerName = Row.Value(u"a_nazwa"_qs);
     if (TrimText(Doc.BuyerName).isEmpty())
         Doc.BuyerName = TrimText(Row.Value(u"a_imie"_qs) + u' ' + Row.Value(u"a_nazwisko"_qs));
-    Doc.Address = TrimText(Row.Value(u"a_ulica"_qs) + u' ' + Row.Value(u"a_numer_budynku"_qs) + u'\n' +
-                           Row.Value(u"a_kod_pocztowy"_qs) + u' ' + Row.Value(u"a_miejscowosc"_qs));
+    Doc.Address = TrimText(Row.Value(u"a_ulica"_qs) + u' ' + Row.Value(u"a_numer_budynku"_qs) + u'\n'
+        + Row.Value(u"a_kod_pocztowy"_qs) + u' ' + Row.Value(u"a_miejscowosc"_qs));
     if (!Doc.IsInvoice)
         return;
 
@@ -164,11 +168,11 @@ Currency PositiveNumber(const TRow& Row, const QString& Field, const QString& Wh
     const QString Text = Row.Value(Field);
     const std::optional<Currency> Value = TextToCurrency(Text);
     if (!Value || *Value <= Currency())
-        throw Exception(Row.Where() + u": "_qs + What + u" „"_qs + Shown(Text) +
-                        u"” nie jest liczbą większą od zera."_qs);
+        throw Exception(Row.Where() + u": "_qs + What + u" „"_qs + Shown(Text)
+            + u"” nie jest liczbą większą od zera."_qs);
     if (*Value > Max)
-        throw Exception(Row.Where() + u": "_qs + What + u" "_qs + Number(*Value) + u" przekracza "_qs +
-                        Number(Max) + u"."_qs);
+        throw Exception(Row.Where() + u": "_qs + What + u" "_qs + Number(*Value) + u" przekracza "_qs
+            + Number(Max) + u"."_qs);
     return *Value;
 }
 
@@ -182,38 +186,39 @@ TDocumentLine ReadLine(const TRow& Row, const TDocumentLimits& Limits)
 
     Line.Quantity = PositiveNumber(Row, u"sztuk"_qs, u"ilość"_qs, MaxSaleQuantity);
     if (Decimals(Line.Quantity) > Limits.QuantityDecimals)
-        throw Exception(Row.Where() + u": ilość "_qs + Number(Line.Quantity) +
-                        u" ma więcej miejsc po przecinku, niż drukarka przyjmuje ("_qs +
-                        QString::number(Limits.QuantityDecimals) + u")."_qs);
+        throw Exception(Row.Where() + u": ilość "_qs + Number(Line.Quantity)
+            + u" ma więcej miejsc po przecinku, niż drukarka przyjmuje ("_qs
+            + QString::number(Limits.QuantityDecimals) + u")."_qs);
     const Currency PagePrice = PositiveNumber(Row, u"s_cena_brutto"_qs, u"cena"_qs, MaxSaleAmount);
     Line.Value = MultiplyRounded(Line.Quantity, PagePrice, 2);
     if (Line.Value > MaxSaleAmount)
-        throw Exception(Row.Where() + u": wartość "_qs + Zl(Line.Value) + u" zł przekracza "_qs + Zl(MaxSaleAmount) +
-                        u" zł."_qs);
+        throw Exception(Row.Where() + u": wartość "_qs + Zl(Line.Value) + u" zł przekracza "_qs
+            + Zl(MaxSaleAmount) + u" zł."_qs);
     // Printers take prices in whole grosze and work the value out
     // themselves; a finer price goes rounded only when that still gives
     // the page's value.
     Line.Price = RoundMoney(PagePrice);
     if (Line.Price <= Currency())
-        throw Exception(Row.Where() + u": cena "_qs + Number(PagePrice, 2) + u" zł jest mniejsza niż 0,01 zł."_qs);
+        throw Exception(
+            Row.Where() + u": cena "_qs + Number(PagePrice, 2) + u" zł jest mniejsza niż 0,01 zł."_qs);
     if (MultiplyRounded(Line.Quantity, Line.Price, 2) != Line.Value)
-        throw Exception(Row.Where() + u": cena "_qs + Number(PagePrice, 2) +
-                        u" zł ma więcej niż dwa miejsca po przecinku, a drukarka przyjmuje cenę w groszach: "_qs +
-                        Number(Line.Quantity) + u" × "_qs + Zl(Line.Price) + u" zł nie daje wartości "_qs +
-                        Zl(Line.Value) + u" zł."_qs);
+        throw Exception(Row.Where() + u": cena "_qs + Number(PagePrice, 2)
+            + u" zł ma więcej niż dwa miejsca po przecinku, a drukarka przyjmuje cenę w groszach: "_qs
+            + Number(Line.Quantity) + u" × "_qs + Zl(Line.Price) + u" zł nie daje wartości "_qs
+            + Zl(Line.Value) + u" zł."_qs);
 
     const QString Symbol = TrimText(Row.Value(u"stawka_symbol"_qs));
     if (!Symbol.isEmpty()) {
         Line.TaxLetter = UpperCaseChar(Symbol.at(0));
         if (Line.TaxLetter < u'A' || Line.TaxLetter > u'G')
-            throw Exception(Row.Where() + u": symbol stawki VAT „"_qs + Shown(Symbol) +
-                            u"” nie jest literą od A do G."_qs);
+            throw Exception(Row.Where() + u": symbol stawki VAT „"_qs + Shown(Symbol)
+                + u"” nie jest literą od A do G."_qs);
         return Line;
     }
     Line.VatRate = StrToFloatAny(Row.Value(u"stawka_vat"_qs));
     if (!(Line.VatRate >= 0 && Line.VatRate < 100))
-        throw Exception(Row.Where() + u": stawka VAT "_qs + Row.Value(u"stawka_vat"_qs).trimmed() +
-                        u" nie jest stawką od 0 do 99 %; stawkę zwolnioną podaje się symbolem (stawka_symbol)."_qs);
+        throw Exception(Row.Where() + u": stawka VAT "_qs + Row.Value(u"stawka_vat"_qs).trimmed()
+            + u" nie jest stawką od 0 do 99 %; stawkę zwolnioną podaje się symbolem (stawka_symbol)."_qs);
     return Line;
 }
 
@@ -236,22 +241,21 @@ TDocumentPayment ReadPayment(const pugi::xml_node& Row, int Index)
     bool Ok = TrimText(KindText).isEmpty();
     const int Kind = Ok ? 0 : KindText.toInt(&Ok);
     if (!Ok || Kind < 0 || Kind >= PaymentKinds)
-        throw Exception(Where + u": rodzaj płatności (posnet_id) „"_qs + Shown(KindText) +
-                        u"” nie jest liczbą od 0 do 7."_qs);
+        throw Exception(Where + u": rodzaj płatności (posnet_id) „"_qs + Shown(KindText)
+            + u"” nie jest liczbą od 0 do 7."_qs);
     Payment.Kind = std::uint8_t(Kind);
     Payment.Name = Field(u"nazwa"_qs);
     Payment.Amount = StrToCurrAny(Field(u"wartosc"_qs));
     if (Payment.Amount < Currency())
         throw Exception(Where + u": kwota "_qs + Zl(Payment.Amount) + u" zł jest ujemna."_qs);
     if (Payment.Amount > MaxSaleAmount)
-        throw Exception(Where + u": kwota "_qs + Zl(Payment.Amount) + u" zł przekracza "_qs + Zl(MaxSaleAmount) +
-                        u" zł."_qs);
+        throw Exception(Where + u": kwota "_qs + Zl(Payment.Amount) + u" zł przekracza "_qs
+            + Zl(MaxSaleAmount) + u" zł."_qs);
     return Payment;
 }
 
 // Every element from the table's first row on, as the page lays them out.
-template <class TRead>
-void ForEachRow(const pugi::xml_node& Root, const QString& Table, TRead&& Read)
+template <class TRead> void ForEachRow(const pugi::xml_node& Root, const QString& Table, TRead&& Read)
 {
     int Index = 0;
     for (pugi::xml_node Row = FirstRow(Root, Table); Row; Row = Row.next_sibling())
@@ -262,9 +266,11 @@ void ForEachRow(const pugi::xml_node& Root, const QString& Table, TRead&& Read)
 void CheckTotals(const TSalesDocument& Doc)
 {
     if (Doc.Total > MaxSaleAmount)
-        throw Exception(u"Suma dokumentu "_qs + Zl(Doc.Total) + u" zł przekracza "_qs + Zl(MaxSaleAmount) + u" zł."_qs);
+        throw Exception(
+            u"Suma dokumentu "_qs + Zl(Doc.Total) + u" zł przekracza "_qs + Zl(MaxSaleAmount) + u" zł."_qs);
     if (Doc.Total <= Currency())
-        throw Exception(u"Suma dokumentu wynosi "_qs + Zl(Doc.Total) + u" zł; drukarka nie zamknie takiego dokumentu."_qs);
+        throw Exception(u"Suma dokumentu wynosi "_qs + Zl(Doc.Total)
+            + u" zł; drukarka nie zamknie takiego dokumentu."_qs);
     if (Doc.IsInvoice || !Doc.PaymentsGiven)
         return;
     // The printer takes each payment in whole grosze.
@@ -272,11 +278,11 @@ void CheckTotals(const TSalesDocument& Doc)
     for (const TDocumentPayment& Payment : Doc.Payments)
         Paid += RoundMoney(Payment.Amount);
     if (Paid < Doc.Total)
-        throw Exception(u"Płatności ("_qs + Zl(Paid) + u" zł) nie pokrywają sumy paragonu ("_qs + Zl(Doc.Total) +
-                        u" zł)."_qs);
+        throw Exception(u"Płatności ("_qs + Zl(Paid) + u" zł) nie pokrywają sumy paragonu ("_qs
+            + Zl(Doc.Total) + u" zł)."_qs);
 }
 
-}  // namespace
+} // namespace
 
 TSalesDocument ReadSalesDocument(const QString& Xml, const TDocumentLimits& Limits)
 {

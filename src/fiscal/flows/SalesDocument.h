@@ -27,36 +27,36 @@ inline constexpr Currency MaxSaleAmount = Currency::FromRaw(99'999'999'900);
 
 // One sale line as the printer gets it.
 struct TDocumentLine {
-    QString Name;         // "code - name", or the name alone
+    QString Name; // "code - name", or the name alone
     Currency Quantity;
-    Currency Price;       // whole grosze; Quantity x Price rounds to Value
-    Currency Value;       // the line's value in grosze, as the page computes it
-    QChar TaxLetter;      // A to G; null when the line gives a rate instead
-    double VatRate = 0;   // the rate, for a line without a letter
+    Currency Price; // whole grosze; Quantity x Price rounds to Value
+    Currency Value; // the line's value in grosze, as the page computes it
+    QChar TaxLetter; // A to G; null when the line gives a rate instead
+    double VatRate = 0; // the rate, for a line without a letter
 };
 
 struct TDocumentPayment {
-    std::uint8_t Kind = 0;  // 0 to 7, as the page numbers payment forms
+    std::uint8_t Kind = 0; // 0 to 7, as the page numbers payment forms
     QString Name;
-    Currency Amount;        // as the page gave it; the fiscalizer rounds it
+    Currency Amount; // as the page gave it; the fiscalizer rounds it
 };
 
 // The page's sales document, read whole and checked before anything of it
 // reaches the printer.
 struct TSalesDocument {
     bool IsInvoice = false;
-    QString Number;        // nrdok
-    QString Nip;           // a_nip; on an invoice "0000000000" when empty
-    QString BuyerName;     // on an invoice "Brak" when empty
-    QString Address;       // two lines
-    QString PaymentForm;   // forma_platnosci
-    QString AccountText;   // "Nr konta: ..." on an invoice, else empty
+    QString Number; // nrdok
+    QString Nip; // a_nip; on an invoice "0000000000" when empty
+    QString BuyerName; // on an invoice "Brak" when empty
+    QString Address; // two lines
+    QString PaymentForm; // forma_platnosci
+    QString AccountText; // "Nr konta: ..." on an invoice, else empty
     TDateTime SaleDate = 0;
     TDateTime DueDate = 0;
     QList<TDocumentLine> Lines;
     bool PaymentsGiven = false;
     QList<TDocumentPayment> Payments;
-    Currency Total;        // the sum of the line values
+    Currency Total; // the sum of the line values
 };
 
 // Reads the sales document and refuses, with a Polish message (Exception),
