@@ -370,10 +370,6 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
     case cmdSettings:
     case cmdUpdate:
     case cmdScanImage:
-    case cmdPairDevice:
-    case cmdPairDeviceCancel:
-    case cmdShowDevicePairForm:
-    case cmdCloseDevicePairForm:
         ConsoleLog(u"Polecenie "_qs + CommandName(Data.Command) + u" jest niedostępne w tej wersji programu."_qs);
         break;
     default:
