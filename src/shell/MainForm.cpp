@@ -43,6 +43,10 @@ QToolButton* FlatButton(QWidget* Parent, const QIcon& Icon, int Width)
 }
 
 TMainForm::TMainForm()
+    : FUpdate(*this, [this] {
+          close();
+          QCoreApplication::quit();
+      })
 {
     setWindowTitle(u"Initializing browser. Please wait..."_qs);
     resize(814, 641);
@@ -53,6 +57,7 @@ TMainForm::TMainForm()
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
     CreateTopBar();
+    FUpdate.BindButton(FBtnUpdate);
     Layout->addWidget(FTopBar);
     CreateBrowser();
     Layout->addWidget(BrowserControl(), 1);
@@ -366,9 +371,11 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
         if (FOcr && FOcr->Created())
             FOcr->Read();
         break;
+    case cmdUpdate:
+        FUpdate.StartUpdate(Data.ArgBool(0));
+        break;
     case cmdToogleMenu:
     case cmdSettings:
-    case cmdUpdate:
     case cmdScanImage:
     case cmdPairDevice:
     case cmdPairDeviceCancel:

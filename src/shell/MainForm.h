@@ -6,6 +6,7 @@
 #include "fiscal/flows/FiscalFlows.h"
 #include "shell/FormBase.h"
 #include "shell/FormFiscalPage.h"
+#include "shell/Update.h"
 
 #include <memory>
 
@@ -75,4 +76,7 @@ private:
     std::unique_ptr<TFiscalFlows> FFiscalFlows;
     // The OCR reader; none when its library could not be loaded.
     std::unique_ptr<TComboOcrWrapper> FOcr;
+    // The program's update; the shell ends the normal way once the
+    // installer runs.
+    TUpdate FUpdate;
 };

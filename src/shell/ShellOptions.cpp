@@ -52,6 +52,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.Trace = true;
         else if (Arguments[I] == u"--help" || Arguments[I] == u"-h")
             O.Help = true;
+        else if (Arguments[I] == u"--version")
+            O.Version = true;
     }
     const QUrl Login(O.LoginUrl);
     if (!Login.isValid() || (Login.scheme() != u"https" && Login.scheme() != u"http"))
@@ -74,7 +76,8 @@ QString TShellOptions::Usage()
                           "  --data-dir DIR               settings and browser data (default: XDG data folder)\n"
                           "  --remote-debugging-port N    DevTools protocol on 127.0.0.1:N\n"
                           "  --auto-answer yes|no         answer every question without asking\n"
-                          "  --trace                      log what the shell does on stderr\n");
+                          "  --trace                      log what the shell does on stderr\n"
+                          "  --version                    print the program's version\n");
 }
 
 QString TShellOptions::LoginMarker() const

@@ -18,6 +18,7 @@ struct TShellOptions {
     QString AutoAnswer;
     bool Trace = false;
     bool Help = false;
+    bool Version = false;
     QString Error;
 
     // Reads the options of argv; unknown arguments are left to Qt/Chromium.
