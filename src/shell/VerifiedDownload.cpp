@@ -94,7 +94,6 @@ void TVerifiedDownload::ChecksumArrived()
     }
     QNetworkReply* File = Get(FUrl);
     connect(File, &QNetworkReply::readyRead, this, &TVerifiedDownload::DataArrived);
-    connect(File, &QNetworkReply::downloadProgress, this, &TVerifiedDownload::Progressed);
     connect(File, &QNetworkReply::finished, this, &TVerifiedDownload::FileArrived);
 }
 
@@ -109,13 +108,19 @@ void TVerifiedDownload::DataArrived()
         return;
     }
     FHash.addData(Block);
-    if (FPartial.write(Block) != Block.size())
+    if (FPartial.write(Block) != Block.size()) {
         Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs + FPartial.errorString());
+        return;
+    }
+    // Counted here, as the data arrives: the reply's own progress signal
+    // keeps quiet about a burst that is followed by a stall.
+    const QVariant Length = FReply->header(QNetworkRequest::ContentLengthHeader);
+    Progressed(FReceived, Length.isValid() ? Length.toLongLong() : -1);
 }
 
 void TVerifiedDownload::Progressed(qint64 Received, qint64 Total)
 {
-    if (FDone || !FProgress)
+    if (!FProgress)
         return;
     if (Total <= 0) {
         // Of unknown size: the bar moves without a percentage.

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 // A program that writes its folder and arguments to the file "ran" there.
@@ -45,6 +47,38 @@ TEST(RunFile, AProgramRunsWithItsArgumentsInTheFolderAndIsWaitedFor)
     while (!QFile::exists(Dir.filePath(u"ran"_qs)) && Clock.elapsed() < 30000)
         QThread::msleep(50);
     EXPECT_EQ(Read(Dir.filePath(u"ran"_qs)), (Folder + u"|x|"_qs).toUtf8());
+}
+
+TEST(RunFile, TheProgramGetsTheStandardChannelsOnly)
+{
+    QTemporaryDir Dir;
+    const QString Program = Dir.filePath(u"fds.sh"_qs);
+    QFile Script(Program);
+    ASSERT_TRUE(Script.open(QIODevice::WriteOnly));
+    // The descriptors the program was started with, before its shell opens
+    // any of its own.
+    Script.write("#!/bin/sh\nexec ls /proc/self/fd > fds.tmp\n");
+    Script.close();
+    Script.setPermissions(Script.permissions() | QFile::ExeOwner);
+    // A descriptor the shell holds open, as the DevTools port is: inheritable.
+    const int Opened = ::open("/dev/null", O_RDONLY);
+    const int Held = ::fcntl(Opened, F_DUPFD, 100);
+    ::close(Opened);
+    ASSERT_GE(Held, 100);
+
+    for (const bool Wait : {true, false}) {
+        QFile::remove(Dir.filePath(u"fds.tmp"_qs));
+        ASSERT_TRUE(RunFile(Program, {}, Dir.path(), Wait));
+        QElapsedTimer Clock;
+        Clock.start();
+        while (Read(Dir.filePath(u"fds.tmp"_qs)).count('\n') < 3 && Clock.elapsed() < 30000)
+            QThread::msleep(50);
+        // 0, 1, 2 and the one ls opens to read the folder.
+        const QList<QByteArray> Open = Read(Dir.filePath(u"fds.tmp"_qs)).trimmed().split('\n');
+        EXPECT_FALSE(Open.contains(QByteArray::number(Held))) << (Wait ? "waited" : "detached");
+        EXPECT_EQ(Open.size(), 4) << Read(Dir.filePath(u"fds.tmp"_qs)).toStdString();
+    }
+    ::close(Held);
 }
 
 TEST(RunFile, NothingToStartIsReported)
