@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace {
+namespace
+{
 const int MinimumWidth = 600;
 const int CrossSize = 25;
 }
@@ -17,14 +18,16 @@ std::shared_ptr<IProgress> TProgress::ShowProgress(QWidget* Owner, const QString
 {
     // Not a child of the owner: the owner's end must not pull the window
     // away from under a reference to it.
-    std::shared_ptr<IProgress> Progress(new TProgress(Owner),
-                                        [](IProgress* P) { static_cast<TProgress*>(P)->deleteLater(); });
+    std::shared_ptr<IProgress> Progress(
+        new TProgress(Owner), [](IProgress* P) { static_cast<TProgress*>(P)->deleteLater(); });
     Progress->SetTitle(Title);
     Progress->Show();
     return Progress;
 }
 
-TProgress::TProgress(QWidget* Owner) : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint), FOwner(Owner)
+TProgress::TProgress(QWidget* Owner)
+    : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
+    , FOwner(Owner)
 {
     setWindowOpacity(200.0 / 255.0);
     setMinimumWidth(MinimumWidth);

@@ -13,7 +13,8 @@ class QToolButton;
 // A progress display with a cancel cross: the update's download and the
 // browser's downloads show how far they are through it. Used on the main
 // thread only.
-class IProgress {
+class IProgress
+{
 public:
     virtual ~IProgress() = default;
 
@@ -40,7 +41,8 @@ public:
 // wide, centred on its owner and kept above it; the title, a bar that shows
 // its percentage (a moving bar while the maximum is 0, for work of unknown
 // size) and a cross in the top right corner.
-class TProgress : public QWidget, public IProgress {
+class TProgress : public QWidget, public IProgress
+{
     Q_OBJECT
 public:
     // A new window showing Title above Owner (none: on its own). The window

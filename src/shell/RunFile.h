@@ -8,4 +8,5 @@
 // other file opens in the desktop's program for its kind. With Wait, returns
 // only after the started program has ended (an opened document is not
 // waited for). Returns whether it started.
-bool RunFile(const QString& File, const QStringList& Parameters = {}, const QString& Folder = {}, bool Wait = false);
+bool RunFile(
+    const QString& File, const QStringList& Parameters = {}, const QString& Folder = {}, bool Wait = false);

@@ -11,14 +11,15 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 // Starts Program in a session of its own with the standard channels of the
 // shell and no other descriptor of it: the DevTools port, the browser's
 // sockets and open files must not live on in the program, least of all in
 // a shell that an installer starts again. Returns the process id, or -1.
 pid_t Spawn(const QString& Program, const QStringList& Parameters, const QString& Folder)
 {
-    std::vector<QByteArray> Texts{Program.toLocal8Bit()};
+    std::vector<QByteArray> Texts { Program.toLocal8Bit() };
     for (const QString& P : Parameters)
         Texts.push_back(P.toLocal8Bit());
     std::vector<char*> Argv;

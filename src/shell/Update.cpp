@@ -20,13 +20,18 @@
 #include <QMenu>
 #include <QToolButton>
 
-TUpdate::TUpdate(TFormBase& Owner, std::function<void()> Quit) : FOwner(Owner), FQuit(std::move(Quit)) {}
+TUpdate::TUpdate(TFormBase& Owner, std::function<void()> Quit)
+    : FOwner(Owner)
+    , FQuit(std::move(Quit))
+{
+}
 
 void TUpdate::BindButton(QToolButton* Button)
 {
     auto* Menu = new QMenu(Button);
     Menu->setObjectName(u"updatePopup"_qs);
-    connect(Menu->addAction(u"Wersja oficjalna"_qs), &QAction::triggered, this, [this] { StartUpdate(false); });
+    connect(
+        Menu->addAction(u"Wersja oficjalna"_qs), &QAction::triggered, this, [this] { StartUpdate(false); });
     connect(Menu->addAction(u"Wersja beta"_qs), &QAction::triggered, this, [this] { StartUpdate(true); });
     Button->setMenu(Menu);
     Button->setPopupMode(QToolButton::InstantPopup);
@@ -39,21 +44,22 @@ void TUpdate::StartUpdate(bool Beta)
         FOwner.Inform(u"Aktualizacja jest już pobierana."_qs);
         return;
     }
-    if (!FOwner.Ask(u"Po pobraniu aktualizacji program zostanie zamknięty po czym uruchomiony ponownie. Kontynuować?"_qs))
+    if (!FOwner.Ask(
+            u"Po pobraniu aktualizacji program zostanie zamknięty po czym uruchomiony ponownie. Kontynuować?"_qs))
         return;
 
     TUISettings& Settings = UI->Settings();
     const QString Host = Settings.GetValue(UpdateServer::HostKey, UpdateServer::DefaultHost);
     const QUrl Url = UpdateServer::InstallerUrl(Host, Beta);
     if (!Url.isValid()) {
-        FOwner.Inform(u"Niepoprawny adres serwera aktualizacji w ustawieniach ("_qs + UpdateServer::HostKey + u"): "_qs
-                      + Host);
+        FOwner.Inform(u"Niepoprawny adres serwera aktualizacji w ustawieniach ("_qs + UpdateServer::HostKey
+            + u"): "_qs + Host);
         return;
     }
     QSslConfiguration Tls;
     try {
-        Tls = UpdateServer::TlsConfiguration({Settings.GetValue(UpdateServer::CaFileKey, QString()),
-                                              qEnvironmentVariable(UpdateServer::CaFileVariable)});
+        Tls = UpdateServer::TlsConfiguration({ Settings.GetValue(UpdateServer::CaFileKey, QString()),
+            qEnvironmentVariable(UpdateServer::CaFileVariable) });
     } catch (const Exception& E) {
         FOwner.Inform(E.Message());
         return;
@@ -112,7 +118,7 @@ void TUpdate::RunInstaller()
         QDir(Folder).filePath(UpdateFolder::InstallerLogName()), QCoreApplication::arguments().mid(1));
     if (!RunFile(FInstaller, Arguments, Folder)) {
         FOwner.Inform(u"Nie można uruchomić instalatora aktualizacji "_qs + FInstaller
-                      + u". Program działa dalej w obecnej wersji."_qs);
+            + u". Program działa dalej w obecnej wersji."_qs);
         return;
     }
     Trace(u"update"_qs, u"installer started: "_qs + FInstaller + u' ' + Arguments.join(u' '));

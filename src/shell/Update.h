@@ -15,7 +15,8 @@ class TVerifiedDownload;
 // without questions and ends the shell, so that the installer can swap the
 // program and start it again. A download that fails, is refused or is
 // cancelled tells the user why and leaves the shell running.
-class TUpdate : public QObject {
+class TUpdate : public QObject
+{
     Q_OBJECT
 public:
     // Owner asks and informs and holds the progress window; Quit ends the

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
-namespace UpdateFolder {
+namespace UpdateFolder
+{
 QString Path()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))

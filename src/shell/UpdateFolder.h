@@ -4,7 +4,8 @@
 #include <QString>
 
 // The folder the update downloads into and the names of the installers in it.
-namespace UpdateFolder {
+namespace UpdateFolder
+{
 // tolvaren/KalvetorUI/download under the user's XDG data folder.
 QString Path();
 // The installer's name while it is the newest one: "setup_3000.sh"; it is

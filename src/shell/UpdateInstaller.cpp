@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace UpdateInstaller {
+namespace UpdateInstaller
+{
 QString InstalledPrefix(const QString& ProgramFolder)
 {
     const QString Program = QFileInfo(ProgramFolder).canonicalFilePath();
@@ -19,10 +20,10 @@ QString InstalledPrefix(const QString& ProgramFolder)
     return Prefix.absolutePath();
 }
 
-QStringList Arguments(const QString& Prefix, qint64 ShellPid, const QString& LogFile,
-                      const QStringList& ShellArguments)
+QStringList Arguments(
+    const QString& Prefix, qint64 ShellPid, const QString& LogFile, const QStringList& ShellArguments)
 {
-    QStringList Args{u"--silent"_qs, u"--log"_qs, LogFile};
+    QStringList Args { u"--silent"_qs, u"--log"_qs, LogFile };
     if (!Prefix.isEmpty())
         Args << u"--prefix"_qs << Prefix;
     Args << u"--wait-pid"_qs << QString::number(ShellPid) << u"--restart"_qs << u"--"_qs << ShellArguments;

@@ -4,7 +4,8 @@
 
 #include <QSslCertificate>
 
-namespace UpdateServer {
+namespace UpdateServer
+{
 const QString HostKey = u"/update/host"_qs;
 const QString CaFileKey = u"/update/caFile"_qs;
 const char* const CaFileVariable = "KALVETOR_UPDATE_CA";
@@ -44,7 +45,8 @@ QSslConfiguration TlsConfiguration(const QStringList& CaFiles)
             continue;
         const QList<QSslCertificate> Certificates = QSslCertificate::fromPath(File, QSsl::Pem);
         if (Certificates.isEmpty())
-            throw Exception(u"Nie można odczytać certyfikatów serwera aktualizacji z pliku "_qs + File + u'.');
+            throw Exception(
+                u"Nie można odczytać certyfikatów serwera aktualizacji z pliku "_qs + File + u'.');
         Tls.addCaCertificates(Certificates);
     }
     return Tls;

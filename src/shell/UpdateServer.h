@@ -12,7 +12,8 @@
 // certificate authorities, a shop's own mirror (and a test) may add the CA
 // certificates of a PEM file named by the setting "/update/caFile" or by the
 // environment variable KALVETOR_UPDATE_CA.
-namespace UpdateServer {
+namespace UpdateServer
+{
 extern const QString HostKey;
 extern const QString CaFileKey;
 extern const char* const CaFileVariable;

@@ -11,7 +11,8 @@
 #include <QNetworkRequest>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 // A checksum file is one line; anything much longer is not one.
 const qint64 MaxChecksumSize = 64 * 1024;
 // A server that sends nothing for this long is given up.
@@ -24,11 +25,15 @@ QString Failed(const QString& Why)
 }
 
 TVerifiedDownload::TVerifiedDownload(const QUrl& Url, const QUrl& ChecksumUrl, const QString& Target,
-                                     const QSslConfiguration& Tls, std::shared_ptr<IProgress> Progress,
-                                     QObject* Parent)
-    : QObject(Parent), FUrl(Url), FChecksumUrl(ChecksumUrl), FTarget(Target), FTls(Tls),
-      FProgress(std::move(Progress)), FNetwork(new QNetworkAccessManager(this)),
-      FPartial(Target + UpdateFolder::DownloadingSuffix())
+    const QSslConfiguration& Tls, std::shared_ptr<IProgress> Progress, QObject* Parent)
+    : QObject(Parent)
+    , FUrl(Url)
+    , FChecksumUrl(ChecksumUrl)
+    , FTarget(Target)
+    , FTls(Tls)
+    , FProgress(std::move(Progress))
+    , FNetwork(new QNetworkAccessManager(this))
+    , FPartial(Target + UpdateFolder::DownloadingSuffix())
 {
     // Redirects are followed, but never from https to http.
     FNetwork->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -84,7 +89,8 @@ void TVerifiedDownload::ChecksumArrived()
     FExpected = *Expected;
 
     if (!FPartial.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs
+            + FPartial.errorString());
         return;
     }
     Trace(u"update"_qs, u"download "_qs + FUrl.toString() + u" -> "_qs + FPartial.fileName());
@@ -104,12 +110,14 @@ void TVerifiedDownload::DataArrived()
     const QByteArray Block = FReply->readAll();
     FReceived += Block.size();
     if (FReceived > MaxSize) {
-        Fail(Failed(u"plik instalatora jest większy niż "_qs + QString::number(MaxSize / (1024 * 1024)) + u" MB"_qs));
+        Fail(Failed(
+            u"plik instalatora jest większy niż "_qs + QString::number(MaxSize / (1024 * 1024)) + u" MB"_qs));
         return;
     }
     FHash.addData(Block);
     if (FPartial.write(Block) != Block.size()) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs
+            + FPartial.errorString());
         return;
     }
     // Counted here, as the data arrives: the reply's own progress signal
@@ -158,14 +166,17 @@ void TVerifiedDownload::FileArrived()
     const bool Written = FPartial.flush() && ::fsync(FPartial.handle()) == 0;
     FPartial.close();
     if (!Written) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs
+            + FPartial.errorString());
         return;
     }
     const QByteArray Actual = FHash.result().toHex();
     if (Actual != FExpected) {
-        Trace(u"update"_qs, u"checksum mismatch: "_qs + QString::fromLatin1(Actual) + u" instead of "_qs
-                                + QString::fromLatin1(FExpected));
-        Fail(u"Pobrany instalator aktualizacji jest niekompletny lub uszkodzony: jego suma kontrolna SHA-256 nie "
+        Trace(u"update"_qs,
+            u"checksum mismatch: "_qs + QString::fromLatin1(Actual) + u" instead of "_qs
+                + QString::fromLatin1(FExpected));
+        Fail(u"Pobrany instalator aktualizacji jest niekompletny lub uszkodzony: jego suma kontrolna SHA-256 "
+             u"nie "
              "zgadza się z sumą opublikowaną na serwerze. Aktualizacja nie została zainstalowana."_qs);
         return;
     }

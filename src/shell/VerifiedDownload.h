@@ -20,11 +20,12 @@ class QNetworkReply;
 //
 // The transfer runs in the event loop of the thread that starts it (the main
 // thread): the windows stay responsive and the progress is shown from there.
-class TVerifiedDownload : public QObject {
+class TVerifiedDownload : public QObject
+{
     Q_OBJECT
 public:
-    TVerifiedDownload(const QUrl& Url, const QUrl& ChecksumUrl, const QString& Target, const QSslConfiguration& Tls,
-                      std::shared_ptr<IProgress> Progress, QObject* Parent = nullptr);
+    TVerifiedDownload(const QUrl& Url, const QUrl& ChecksumUrl, const QString& Target,
+        const QSslConfiguration& Tls, std::shared_ptr<IProgress> Progress, QObject* Parent = nullptr);
     ~TVerifiedDownload() override;
 
     void Start();
@@ -58,7 +59,7 @@ private:
     QPointer<QNetworkReply> FReply;
     QByteArray FExpected;
     QFile FPartial;
-    QCryptographicHash FHash{QCryptographicHash::Sha256};
+    QCryptographicHash FHash { QCryptographicHash::Sha256 };
     qint64 FReceived = 0;
     int FShownPercent = -1;
     bool FDone = false;

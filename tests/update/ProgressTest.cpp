@@ -5,14 +5,15 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 // One application object for the whole test program, never destroyed (as in
 // the shell's own tests: Qt's clean-up at exit trips over it).
 QApplication& App()
 {
     static int Argc = 1;
     static char Name[] = "test_update";
-    static char* Argv[] = {Name, nullptr};
+    static char* Argv[] = { Name, nullptr };
     static QApplication* Instance = new QApplication(Argc, Argv);
     return *Instance;
 }

@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 // A program that writes its folder and arguments to the file "ran" there.
 QString WriteScript(const QTemporaryDir& Dir, bool Executable)
 {
@@ -36,12 +37,12 @@ TEST(RunFile, AProgramRunsWithItsArgumentsInTheFolderAndIsWaitedFor)
     const QString Program = WriteScript(Dir, true);
     const QString Folder = QDir(Dir.path()).canonicalPath();
 
-    ASSERT_TRUE(RunFile(Program, {u"--silent"_qs, u"a b"_qs}, Folder, true));
+    ASSERT_TRUE(RunFile(Program, { u"--silent"_qs, u"a b"_qs }, Folder, true));
     // Waited for: the program has finished its work when RunFile returns.
     EXPECT_EQ(Read(Dir.filePath(u"ran"_qs)), (Folder + u"|--silent|a b|"_qs).toUtf8());
 
     QFile::remove(Dir.filePath(u"ran"_qs));
-    ASSERT_TRUE(RunFile(Program, {u"x"_qs}, Folder, false));
+    ASSERT_TRUE(RunFile(Program, { u"x"_qs }, Folder, false));
     QElapsedTimer Clock;
     Clock.start();
     while (!QFile::exists(Dir.filePath(u"ran"_qs)) && Clock.elapsed() < 30000)
@@ -66,7 +67,7 @@ TEST(RunFile, TheProgramGetsTheStandardChannelsOnly)
     ::close(Opened);
     ASSERT_GE(Held, 100);
 
-    for (const bool Wait : {true, false}) {
+    for (const bool Wait : { true, false }) {
         QFile::remove(Dir.filePath(u"fds.tmp"_qs));
         ASSERT_TRUE(RunFile(Program, {}, Dir.path(), Wait));
         QElapsedTimer Clock;

@@ -12,19 +12,19 @@
 TEST(UpdateServer, TheChannelsPathsOnAHostWithAnOptionalPort)
 {
     EXPECT_EQ(UpdateServer::InstallerUrl(UpdateServer::DefaultHost, false).toString(),
-              u"https://pobieranie.kalvetor.pl/kalvetorui/Kalvetor_UI.sh"_qs);
+        u"https://pobieranie.kalvetor.pl/kalvetorui/Kalvetor_UI.sh"_qs);
     EXPECT_EQ(UpdateServer::InstallerUrl(u" 127.0.0.1:8443 "_qs, true).toString(),
-              u"https://127.0.0.1:8443/kalvetoruinowy/Kalvetor_UI.sh"_qs);
+        u"https://127.0.0.1:8443/kalvetoruinowy/Kalvetor_UI.sh"_qs);
     EXPECT_EQ(UpdateServer::InstallerUrl(u"[::1]:8443"_qs, false).toString(),
-              u"https://[::1]:8443/kalvetorui/Kalvetor_UI.sh"_qs);
+        u"https://[::1]:8443/kalvetorui/Kalvetor_UI.sh"_qs);
     EXPECT_EQ(UpdateServer::InstallerUrl(u"Mirror.Sklep.PL"_qs, false).host(), u"mirror.sklep.pl"_qs);
     EXPECT_EQ(UpdateServer::ChecksumUrl(UpdateServer::InstallerUrl(u"h.pl"_qs, true)).toString(),
-              u"https://h.pl/kalvetoruinowy/Kalvetor_UI.sh.sha256"_qs);
+        u"https://h.pl/kalvetoruinowy/Kalvetor_UI.sh.sha256"_qs);
 
     // Only a host and a port: anything that could lead the download
     // elsewhere is refused.
-    for (const QString& Bad : {u""_qs, u"  "_qs, u"http://h.pl"_qs, u"h.pl/inny"_qs, u"user@h.pl"_qs,
-                               u"h.pl:port"_qs, u"h.pl:99999"_qs, u"h.pl?x=1"_qs, u"h.pl#x"_qs, u"a b.pl"_qs})
+    for (const QString& Bad : { u""_qs, u"  "_qs, u"http://h.pl"_qs, u"h.pl/inny"_qs, u"user@h.pl"_qs,
+             u"h.pl:port"_qs, u"h.pl:99999"_qs, u"h.pl?x=1"_qs, u"h.pl#x"_qs, u"a b.pl"_qs })
         EXPECT_FALSE(UpdateServer::InstallerUrl(Bad, false).isValid()) << Bad.toStdString();
 }
 
@@ -36,15 +36,15 @@ TEST(UpdateServer, ACaFileWithoutACertificateIsReportedByName)
     ASSERT_TRUE(File.open(QIODevice::WriteOnly));
     File.write("not a certificate\n");
     File.close();
-    for (const QString& Name : {NotPem, Dir.filePath(u"missing.pem"_qs)}) {
+    for (const QString& Name : { NotPem, Dir.filePath(u"missing.pem"_qs) }) {
         try {
-            UpdateServer::TlsConfiguration({QString(), Name});
+            UpdateServer::TlsConfiguration({ QString(), Name });
             ADD_FAILURE() << "accepted " << Name.toStdString();
         } catch (const Exception& E) {
             EXPECT_TRUE(E.Message().contains(Name)) << E.Message().toStdString();
         }
     }
-    EXPECT_EQ(UpdateServer::TlsConfiguration({QString(), QString()}).protocol(), QSsl::TlsV1_2OrLater);
+    EXPECT_EQ(UpdateServer::TlsConfiguration({ QString(), QString() }).protocol(), QSsl::TlsV1_2OrLater);
 }
 
 TEST(Sha256File, TheDigitsOfTheFirstLine)
@@ -54,16 +54,16 @@ TEST(Sha256File, TheDigitsOfTheFirstLine)
         QByteArray Text;
         bool Valid;
     } Cases[] = {
-        {Digits + "  Kalvetor_UI-0.1.0.1.sh\n", true},
-        {Digits + " *Kalvetor_UI.sh\r\n", true},
-        {Digits.toUpper(), true},
-        {"  " + Digits + "\tname\nffff  other\n", true},
-        {"", false},
-        {"\n" + Digits, false},
-        {Digits.left(63) + "  name", false},
-        {Digits + "0  name", false},
-        {Digits.left(63) + "g", false},
-        {"<html>404 Not Found</html>", false},
+        { Digits + "  Kalvetor_UI-0.1.0.1.sh\n", true },
+        { Digits + " *Kalvetor_UI.sh\r\n", true },
+        { Digits.toUpper(), true },
+        { "  " + Digits + "\tname\nffff  other\n", true },
+        { "", false },
+        { "\n" + Digits, false },
+        { Digits.left(63) + "  name", false },
+        { Digits + "0  name", false },
+        { Digits.left(63) + "g", false },
+        { "<html>404 Not Found</html>", false },
     };
     for (const auto& Case : Cases) {
         const std::optional<QByteArray> Parsed = ParseSha256File(Case.Text);
@@ -78,10 +78,12 @@ TEST(UpdateFolder, AnEarlierInstallerIsKeptUnderItsTime)
 {
     const QDateTime Evening(QDate(2024, 3, 5), QTime(19, 8, 9));
     EXPECT_EQ(UpdateFolder::TimeStampedName(UpdateFolder::InstallerName(), Evening),
-              u"setup_3000_2024_03_05_19_08_09.sh"_qs);
-    EXPECT_EQ(UpdateFolder::TimeStampedName(u"SETUP_3000.SH"_qs, QDateTime(QDate(2025, 12, 31), QTime(0, 0, 1))),
-              u"SETUP_3000_2025_12_31_00_00_01.sh"_qs);
-    EXPECT_EQ(UpdateFolder::InstallerName() + UpdateFolder::DownloadingSuffix(), u"setup_3000.sh.download"_qs);
+        u"setup_3000_2024_03_05_19_08_09.sh"_qs);
+    EXPECT_EQ(
+        UpdateFolder::TimeStampedName(u"SETUP_3000.SH"_qs, QDateTime(QDate(2025, 12, 31), QTime(0, 0, 1))),
+        u"SETUP_3000_2025_12_31_00_00_01.sh"_qs);
+    EXPECT_EQ(
+        UpdateFolder::InstallerName() + UpdateFolder::DownloadingSuffix(), u"setup_3000.sh.download"_qs);
     EXPECT_TRUE(UpdateFolder::Path().endsWith(u"/tolvaren/KalvetorUI/download"_qs));
 }
 
@@ -102,9 +104,10 @@ TEST(UpdateInstaller, TheInstallationToReplaceIsTheOneTheProgramRunsFrom)
     EXPECT_EQ(UpdateInstaller::InstalledPrefix(u"/usr/lib/kalvetor-ui"_qs), QString());
     EXPECT_EQ(UpdateInstaller::InstalledPrefix(Dir.path() + u"/missing"_qs), QString());
 
-    EXPECT_EQ(UpdateInstaller::Arguments(Prefix, 4321, u"/d/setup_3000.log"_qs, {u"--trace"_qs, u"--data-dir"_qs, u"/x y"_qs}),
-              (QStringList{u"--silent"_qs, u"--log"_qs, u"/d/setup_3000.log"_qs, u"--prefix"_qs, Prefix,
-                           u"--wait-pid"_qs, u"4321"_qs, u"--restart"_qs, u"--"_qs, u"--trace"_qs, u"--data-dir"_qs,
-                           u"/x y"_qs}));
+    EXPECT_EQ(UpdateInstaller::Arguments(
+                  Prefix, 4321, u"/d/setup_3000.log"_qs, { u"--trace"_qs, u"--data-dir"_qs, u"/x y"_qs }),
+        (QStringList { u"--silent"_qs, u"--log"_qs, u"/d/setup_3000.log"_qs, u"--prefix"_qs, Prefix,
+            u"--wait-pid"_qs, u"4321"_qs, u"--restart"_qs, u"--"_qs, u"--trace"_qs, u"--data-dir"_qs,
+            u"/x y"_qs }));
     EXPECT_FALSE(UpdateInstaller::Arguments(QString(), 1, u"l"_qs, {}).contains(u"--prefix"_qs));
 }
