@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libhpdf-dev zlib1g-dev libjpeg-dev
   libsane-dev sane-utils libsane1
   xvfb xauth x11-utils libxtst6 imagemagick socat python3 nodejs
-  fonts-dejavu-core procps
+  fonts-dejavu-core procps openssl
 )
 
 missing=()
