@@ -40,6 +40,7 @@ QSslConfiguration TlsConfiguration(const QStringList& CaFiles)
     QSslConfiguration Tls = QSslConfiguration::defaultConfiguration();
     Tls.setProtocol(QSsl::TlsV1_2OrLater);
     Tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    bool SystemAdded = false;
     for (const QString& File : CaFiles) {
         if (File.isEmpty())
             continue;
@@ -47,6 +48,12 @@ QSslConfiguration TlsConfiguration(const QStringList& CaFiles)
         if (Certificates.isEmpty())
             throw Exception(
                 u"Nie można odczytać certyfikatów serwera aktualizacji z pliku "_qs + File + u'.');
+        // Once a list of its own is given, Qt no longer loads the system's
+        // authorities by itself: they are put in first.
+        if (!SystemAdded) {
+            Tls.setCaCertificates(QSslConfiguration::systemCaCertificates());
+            SystemAdded = true;
+        }
         Tls.addCaCertificates(Certificates);
     }
     return Tls;

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,6 +47,26 @@ TEST(UpdateServer, ACaFileWithoutACertificateIsReportedByName)
         }
     }
     EXPECT_EQ(UpdateServer::TlsConfiguration({ QString(), QString() }).protocol(), QSsl::TlsV1_2OrLater);
+}
+
+TEST(UpdateServer, AnAddedCaIsTrustedBesideTheSystemsAuthorities)
+{
+    QTemporaryDir Dir;
+    QProcess Make;
+    Make.start(u"bash"_qs,
+        { QStringLiteral(KALVETOR_SOURCE_DIR "/tools/update-server/make-test-ca.sh"), Dir.path() });
+    ASSERT_TRUE(Make.waitForFinished(60000) && Make.exitCode() == 0)
+        << Make.readAllStandardError().toStdString();
+    const QList<QSslCertificate> TestCa = QSslCertificate::fromPath(Dir.filePath(u"ca.pem"_qs));
+    ASSERT_EQ(TestCa.size(), 1);
+
+    const QList<QSslCertificate> Trusted
+        = UpdateServer::TlsConfiguration({ Dir.filePath(u"ca.pem"_qs) }).caCertificates();
+    EXPECT_TRUE(Trusted.contains(TestCa[0]));
+    const QList<QSslCertificate> System = QSslConfiguration::systemCaCertificates();
+    for (const QSslCertificate& C : System)
+        EXPECT_TRUE(Trusted.contains(C)) << C.subjectDisplayName().toStdString();
+    EXPECT_EQ(Trusted.size(), System.size() + 1);
 }
 
 TEST(Sha256File, TheDigitsOfTheFirstLine)
