@@ -1,4 +1,5 @@
 #include "shell/RunFile.h"
+#include "update/WriteFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,15 +13,11 @@
 namespace
 {
 // A program that writes its folder and arguments to the file "ran" there.
-QString WriteScript(const QTemporaryDir& Dir, bool Executable)
+QString WriteScript(const QTemporaryDir& Dir)
 {
     const QString Path = Dir.filePath(u"prog.sh"_qs);
-    QFile F(Path);
-    F.open(QIODevice::WriteOnly);
-    F.write("#!/bin/sh\nsleep 0.3\nprintf '%s|' \"$(pwd)\" \"$@\" > ran.tmp && mv ran.tmp ran\n");
-    F.close();
-    if (Executable)
-        F.setPermissions(F.permissions() | QFile::ExeOwner);
+    WriteFile(
+        Path, "#!/bin/sh\nsleep 0.3\nprintf '%s|' \"$(pwd)\" \"$@\" > ran.tmp && mv ran.tmp ran\n", true);
     return Path;
 }
 
@@ -34,7 +31,7 @@ QByteArray Read(const QString& Path)
 TEST(RunFile, AProgramRunsWithItsArgumentsInTheFolderAndIsWaitedFor)
 {
     QTemporaryDir Dir;
-    const QString Program = WriteScript(Dir, true);
+    const QString Program = WriteScript(Dir);
     const QString Folder = QDir(Dir.path()).canonicalPath();
 
     ASSERT_TRUE(RunFile(Program, { u"--silent"_qs, u"a b"_qs }, Folder, true));
@@ -54,13 +51,9 @@ TEST(RunFile, TheProgramGetsTheStandardChannelsOnly)
 {
     QTemporaryDir Dir;
     const QString Program = Dir.filePath(u"fds.sh"_qs);
-    QFile Script(Program);
-    ASSERT_TRUE(Script.open(QIODevice::WriteOnly));
     // The descriptors the program was started with, before its shell opens
     // any of its own.
-    Script.write("#!/bin/sh\nexec ls /proc/self/fd > fds.tmp\n");
-    Script.close();
-    Script.setPermissions(Script.permissions() | QFile::ExeOwner);
+    ASSERT_TRUE(WriteFile(Program, "#!/bin/sh\nexec ls /proc/self/fd > fds.tmp\n", true));
     // A descriptor the shell holds open, as the DevTools port is: inheritable.
     const int Opened = ::open("/dev/null", O_RDONLY);
     const int Held = ::fcntl(Opened, F_DUPFD, 100);

@@ -1,8 +1,9 @@
-#include "core/Exception.h"
 #include "shell/Sha256File.h"
 #include "shell/UpdateFolder.h"
 #include "shell/UpdateInstaller.h"
 #include "shell/UpdateServer.h"
+#include "support/ErrorOf.h"
+#include "update/WriteFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,17 +35,10 @@ TEST(UpdateServer, ACaFileWithoutACertificateIsReportedByName)
 {
     QTemporaryDir Dir;
     const QString NotPem = Dir.filePath(u"ca.pem"_qs);
-    QFile File(NotPem);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write("not a certificate\n");
-    File.close();
+    ASSERT_TRUE(WriteFile(NotPem, "not a certificate\n"));
     for (const QString& Name : { NotPem, Dir.filePath(u"missing.pem"_qs) }) {
-        try {
-            UpdateServer::TlsConfiguration({ QString(), Name });
-            ADD_FAILURE() << "accepted " << Name.toStdString();
-        } catch (const Exception& E) {
-            EXPECT_TRUE(E.Message().contains(Name)) << E.Message().toStdString();
-        }
+        const QString Error = ErrorOf([&] { UpdateServer::TlsConfiguration({ QString(), Name }); });
+        EXPECT_TRUE(Error.contains(Name)) << Name.toStdString() << ": " << Error.toStdString();
     }
     EXPECT_EQ(UpdateServer::TlsConfiguration({ QString(), QString() }).protocol(), QSsl::TlsV1_2OrLater);
 }
