@@ -3,6 +3,7 @@
 // the data module writes the settings, then the runtime shuts down with the
 // application object.
 #include "settings/AppVersionInfo.h"
+#include "shell/BrowserRuntime.h"
 #include "shell/MainForm.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ShellOptions.h"
