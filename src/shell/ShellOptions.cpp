@@ -45,6 +45,12 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.DataDir = Value;
         else if (TakeValue(Arguments, I, u"--auto-answer"_qs, Value))
             O.AutoAnswer = Value;
+        else if (TakeValue(Arguments, I, u"--raw-input"_qs, Value)) {
+            O.RawInput = Value;
+            if (Value != u"x11" && Value != u"evdev")
+                O.Error = u"Niepoprawne źródło klawiatur: "_qs + Value;
+        } else if (TakeValue(Arguments, I, u"--input-root"_qs, Value))
+            O.InputRoot = Value;
         else if (TakeValue(Arguments, I, u"--remote-debugging-port"_qs, Value)) {
             bool Ok = false;
             O.RemoteDebuggingPort = Value.toInt(&Ok);
@@ -54,6 +60,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.Trace = true;
         else if (Arguments[I] == u"--help" || Arguments[I] == u"-h")
             O.Help = true;
+        else if (Arguments[I] == u"--version")
+            O.Version = true;
     }
     const QUrl Login(O.LoginUrl);
     if (!Login.isValid() || (Login.scheme() != u"https" && Login.scheme() != u"http"))
@@ -77,7 +85,12 @@ QString TShellOptions::Usage()
                           "  --data-dir DIR               settings and browser data (default: XDG data folder)\n"
                           "  --remote-debugging-port N    DevTools protocol on 127.0.0.1:N\n"
                           "  --auto-answer yes|no         answer every question without asking\n"
-                          "  --trace                      log what the shell does on stderr\n");
+                          "  --raw-input x11|evdev        where barcode and RFID readers are read (default:\n"
+                          "                               x11 under X, evdev elsewhere)\n"
+                          "  --input-root DIR             folder holding dev/input and sys/class/input for\n"
+                          "                               evdev (default /; simulated readers elsewhere)\n"
+                          "  --trace                      log what the shell does on stderr\n"
+                          "  --version                    print the program's version\n");
 }
 
 QString TShellOptions::LoginMarker() const

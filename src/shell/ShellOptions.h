@@ -17,8 +17,13 @@ struct TShellOptions {
     // Loopback port of the DevTools protocol; 0 = off.
     int RemoteDebuggingPort = 0;
     QString AutoAnswer;
+    // Platform layer of the keyboard readers: "x11", "evdev", or empty for
+    // the default; and where evdev's dev/ and sys/ are ("/" normally).
+    QString RawInput;
+    QString InputRoot = u"/"_qs;
     bool Trace = false;
     bool Help = false;
+    bool Version = false;
     QString Error;
 
     // Reads the options of argv; unknown arguments are left to Qt/Chromium.
