@@ -14,19 +14,29 @@ const QString BackupRestoredMessage
 const QString NewFileMessage = QStringLiteral(
     "Wykryto problem z plikiem konfiguracyjnym. Z powodu braku kopii zapasowej, utworzono nowy plik.");
 
-// Reads the store and, when the file exists, writes what was read over the
-// backup; nothing when either fails. So the backup only ever holds a tree
-// that has been read within the store's limits and written back whole.
+// Reads the store; nothing when the file cannot be read or its tree could
+// never be written back. The tree read then goes over the backup, so the
+// backup only ever holds a tree read within the store's limits and written
+// whole. A backup that cannot be written (a full disk) keeps its previous
+// content: the file that was read stays in force rather than being lost.
 std::unique_ptr<TUISettings> TryLoad(const QString& File, const QString& Backup)
 {
+    std::unique_ptr<TUISettings> settings;
+    QByteArray text;
     try {
-        auto settings = std::make_unique<TUISettings>(File);
-        if (QFileInfo::exists(File))
-            settings->WriteTo(Backup);
-        return settings;
+        settings = std::make_unique<TUISettings>(File);
+        if (!QFileInfo::exists(File))
+            return settings;
+        text = settings->FileText();
     } catch (const std::exception&) {
         return nullptr;
     }
+    try {
+        TUISettings::WriteFileText(Backup, text);
+    } catch (const std::exception& e) {
+        qWarning("Settings backup not written: %s", e.what());
+    }
+    return settings;
 }
 
 } // namespace

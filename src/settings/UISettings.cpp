@@ -225,26 +225,30 @@ void TUISettings::Flush()
 {
     if (!FModified || FFilename.isEmpty())
         return;
-    WriteTo(FFilename);
+    WriteFileText(FFilename, FileText());
     FModified = false;
 }
 
-void TUISettings::WriteTo(const QString& FileName) const
+QByteArray TUISettings::FileText() const
 {
-    const auto Fail = [&](const QString& Why) { return FileError(FileName, Why); };
     if (!WithinJsonLimits(FTree, Limits))
-        throw Fail(QStringLiteral("the settings hold more than %1 values or %2 levels")
-                       .arg(Limits.MaxValues)
-                       .arg(Limits.MaxDepth));
+        throw Exception(QStringLiteral("The settings hold more than %1 values or %2 levels.")
+                            .arg(Limits.MaxValues)
+                            .arg(Limits.MaxDepth));
     const QByteArray text
         = QByteArray::fromStdString(FTree.dump(2, ' ', false, TJson::error_handler_t::replace)) + '\n';
     if (text.size() > Limits.MaxBytes)
-        throw Fail(QStringLiteral("the settings take more than %1 bytes").arg(Limits.MaxBytes));
+        throw Exception(QStringLiteral("The settings take more than %1 bytes.").arg(Limits.MaxBytes));
+    return text;
+}
+
+void TUISettings::WriteFileText(const QString& FileName, const QByteArray& Text)
+{
     // QSaveFile writes a temporary file beside the target, syncs it to disk
     // and renames it over the target only when everything was written.
     QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw Fail(file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(Text) != Text.size() || !file.commit())
+        throw FileError(FileName, file.errorString());
 }
 
 QString TUISettings::AsJSON() const

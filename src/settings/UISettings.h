@@ -73,8 +73,12 @@ public:
     // the file cannot be written or the tree has grown beyond Limits (the
     // file keeps its previous content); the changes then stay pending.
     void Flush();
-    // Writes the whole tree to FileName as Flush does, changed or not.
-    void WriteTo(const QString& FileName) const;
+    // The text Flush writes: the whole tree, indented by two spaces. Raises
+    // Exception when the tree or its text goes beyond Limits.
+    QByteArray FileText() const;
+    // Replaces FileName by Text atomically, as Flush does; raises Exception
+    // when it cannot (the file keeps its previous content).
+    static void WriteFileText(const QString& FileName, const QByteArray& Text);
     // The whole tree as compact one-line JSON text.
     QString AsJSON() const;
     // Replaces the whole tree by Text, which must hold a JSON object within

@@ -108,6 +108,25 @@ TEST(SettingsRepair, FallsBackToFileLessStoreWhenNothingHelps)
     EXPECT_EQ(settings->GetValue(QStringLiteral("/a"), 0), 1);
 }
 
+TEST(SettingsRepair, AGoodFileStaysWhenItsBackupCannotBeWritten)
+{
+    // A folder in the place of the backup cannot be replaced, as a full
+    // disk cannot take a new backup.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.json"));
+    const QByteArray good = R"({"a": "file"})";
+    WriteFile(file, good);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("settings.json.backup/inside")));
+
+    QStringList shown;
+    auto settings = LoadAndRepairSettings(dir.path(), [&](const QString& Text) { shown << Text; });
+
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(settings->Filename(), file);
+    EXPECT_EQ(settings->GetValue(QStringLiteral("/a"), QString()), QStringLiteral("file"));
+    EXPECT_EQ(ReadFile(file), good);
+}
+
 TEST(SettingsRepair, FilesThatAreNotRegularAreRepairedWithoutBeingRead)
 {
     const QByteArray backup = R"({"a": "backup"})";
