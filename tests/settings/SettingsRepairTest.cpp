@@ -135,8 +135,10 @@ TEST(SettingsRepair, FilesThatAreNotRegularAreRepairedWithoutBeingRead)
         std::function<bool(const QString&)> make;
     };
     const Case cases[] = {
-        { "pipe", [](const QString& File) { return ::mkfifo(QFile::encodeName(File).constData(), 0600) == 0; } },
-        { "endless device", [](const QString& File) { return QFile::link(QStringLiteral("/dev/urandom"), File); } },
+        { "pipe",
+            [](const QString& File) { return ::mkfifo(QFile::encodeName(File).constData(), 0600) == 0; } },
+        { "endless device",
+            [](const QString& File) { return QFile::link(QStringLiteral("/dev/urandom"), File); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

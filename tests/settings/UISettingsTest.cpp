@@ -215,8 +215,8 @@ TEST(UISettings, KeepsWithinItsLimits)
 
     TUISettings settings;
     settings.LoadFromJSON(nested(depth));
-    const QString tooMany
-        = QLatin1Char('[') + QStringLiteral("0,").repeated(TUISettings::Limits.MaxValues) + QStringLiteral("0]");
+    const QString tooMany = QLatin1Char('[') + QStringLiteral("0,").repeated(TUISettings::Limits.MaxValues)
+        + QStringLiteral("0]");
     for (const QString& text : { nested(depth + 1), nested(100000), tooMany }) {
         EXPECT_THROW(settings.LoadFromJSON(text), Exception) << text.size();
         EXPECT_EQ(settings.AsJSON(), nested(depth));
