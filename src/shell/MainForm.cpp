@@ -85,6 +85,7 @@ TMainForm::TMainForm()
     FFiscalizer.SetOnLog([this](const QString& Text) { ConsoleLog(Text); });
     FFiscalFlows = std::make_unique<TFiscalFlows>(FFiscalizer, UI->Settings(), FFiscalPage);
     CreateOcr();
+    FScan = std::make_unique<TScan>(FScanPage, UI->Settings(), this);
     FFirstLoad = true;
 }
 
@@ -366,10 +367,13 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
         if (FOcr && FOcr->Created())
             FOcr->Read();
         break;
+    case cmdScanImage:
+        if (Data.HasArg(0))
+            FScan->ScanImage(Data.ArgText(0));
+        break;
     case cmdToogleMenu:
     case cmdSettings:
     case cmdUpdate:
-    case cmdScanImage:
     case cmdPairDevice:
     case cmdPairDeviceCancel:
     case cmdShowDevicePairForm:

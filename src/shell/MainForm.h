@@ -1,11 +1,13 @@
 #pragma once
 
 #include "capture/ComboOcrWrapper.h"
+#include "capture/Scan.h"
 #include "core/json/ViewStateJson.h"
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/flows/FiscalFlows.h"
 #include "shell/FormBase.h"
 #include "shell/FormFiscalPage.h"
+#include "shell/FormScanPage.h"
 
 #include <memory>
 
@@ -75,4 +77,6 @@ private:
     std::unique_ptr<TFiscalFlows> FFiscalFlows;
     // The OCR reader; none when its library could not be loaded.
     std::unique_ptr<TComboOcrWrapper> FOcr;
+    TFormScanPage FScanPage{*this};
+    std::unique_ptr<TScan> FScan;
 };

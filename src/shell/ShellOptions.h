@@ -16,6 +16,8 @@ struct TShellOptions {
     // Loopback port of the DevTools protocol; 0 = off.
     int RemoteDebuggingPort = 0;
     QString AutoAnswer;
+    // How the scanner dialogs answer themselves (see TScanAutoAnswer).
+    QString AutoScan;
     bool Trace = false;
     bool Help = false;
     QString Error;
