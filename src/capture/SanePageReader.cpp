@@ -86,6 +86,10 @@ TSanePageReader::TResult TSanePageReader::Read(TRawPage& Page, const TProgress& 
                 if (Progress)
                     Progress(Filled, Expected);
             }
+            // Seen between reads: the caller ends the scan from this
+            // thread, once the backend is sending.
+            if (FCancelled)
+                return TResult::Cancelled;
         }
         if (Status == SANE_STATUS_CANCELLED || FCancelled)
             return TResult::Cancelled;

@@ -17,9 +17,9 @@ public:
     // the scanner does not know its length in advance).
     using TProgress = std::function<void(std::size_t Read, std::size_t Expected)>;
 
-    // Cancelled is set by whoever cancels the scan from another thread
-    // (beside the library's cancel): backends do not all end the read with
-    // a cancelled status then.
+    // Cancelled is set by whoever cancels the scan from another thread; the
+    // read stops at the next piece of data, and the caller then ends the
+    // scan with the library's cancel.
     TSanePageReader(const TSaneLibrary& Library, SANE_Handle Handle, const std::atomic<bool>& Cancelled)
         : FLibrary(Library), FHandle(Handle), FCancelled(Cancelled)
     {

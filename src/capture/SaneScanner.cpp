@@ -112,7 +112,6 @@ void TSaneScanner::Acquire()
     }
     FDevice->Apply(*Options);
 
-    FCancelReason.clear();
     const int Resolution = Options->Resolution > 0 ? Options->Resolution : Capabilities.Resolution;
     FAcquisition = std::make_unique<TScanAcquisition>(*FDevice, Options->PageLimit(), Resolution, JpegQuality);
     connect(FAcquisition.get(), &TScanAcquisition::PageScanned, this,
@@ -123,17 +122,14 @@ void TSaneScanner::Acquire()
     });
     connect(FAcquisition.get(), &TScanAcquisition::Ended, this, [this, Index](bool Cancelled, const QString& Failure) {
         FProgress.reset();
-        emit OnTransferComplete(Index, Cancelled, Failure.isEmpty() ? FCancelReason : Failure);
+        emit OnTransferComplete(Index, Cancelled, Failure);
     });
     FProgress = std::make_unique<TScanProgress>(FDialogs.Parent(), [this] { CancelAcquisition(); });
     FAcquisition->start();
 }
 
-void TSaneScanner::CancelAcquisition(const QString& Reason)
+void TSaneScanner::CancelAcquisition()
 {
-    if (!FAcquisition)
-        return;
-    if (FCancelReason.isEmpty())
-        FCancelReason = Reason;
-    FAcquisition->Cancel();
+    if (FAcquisition)
+        FAcquisition->Cancel();
 }

@@ -54,8 +54,8 @@ public:
     bool SourceLoaded() const { return FDevice != nullptr; }
     const QString& OpenError() const { return FOpenError; }
 
-    // Stops the acquisition; with a Reason, the transfer ends as failed.
-    void CancelAcquisition(const QString& Reason = {});
+    // Stops the acquisition; the transfer ends as cancelled.
+    void CancelAcquisition();
 
 signals:
     // A page of the acquisition from the scanner at Index.
@@ -76,5 +76,4 @@ private:
     QString FOpenError;
     std::unique_ptr<TScanProgress> FProgress;
     std::unique_ptr<TScanAcquisition> FAcquisition;
-    QString FCancelReason;
 };

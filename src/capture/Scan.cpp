@@ -7,6 +7,8 @@
 #include "core/Exception.h"
 #include "settings/UISettings.h"
 
+#include <utility>
+
 namespace {
 const QString DeviceIdKey = u"/scanner/deviceId"_qs;
 const QString DeviceNameKey = u"/scanner/deviceName"_qs;
@@ -59,6 +61,7 @@ void TScan::RunRequest(const QString& Json)
     // collected go with it.
     FTwain.reset();
     FScanPdf.reset();
+    FFailure.clear();
     FTwain = std::make_unique<TSaneScanner>(FDialogs);
     // Events come through the event loop with the scanner as their context:
     // the scanner's own code is never on the stack below them, and nothing
@@ -68,8 +71,11 @@ void TScan::RunRequest(const QString& Json)
         [this](int Index, const TScannedPage& Page) { TwainAcquire(Index, Page); }, Qt::QueuedConnection);
     connect(
         FTwain.get(), &TSaneScanner::OnTransferComplete, FTwain.get(),
-        [this](int Index, bool Canceled, const QString& Failure) {
+        [this](int Index, bool Canceled, const QString& ScannerFailure) {
+            if (FFailure.isEmpty())
+                FFailure = ScannerFailure;
             TwainTransferComplete(Index, Canceled);
+            const QString Failure = std::exchange(FFailure, QString());
             if (!Failure.isEmpty()) {
                 FPage.ConsoleLog(Failure);
                 // Last: a request made while the box is open starts afresh.
@@ -146,7 +152,7 @@ bool TScan::PdfMode() const
 void TScan::TwainAcquire(int, const TScannedPage& Page)
 {
     FPage.ConsoleLog(u"TwainAcquire"_qs);
-    if (!FScanInfo)
+    if (!FScanInfo || !FFailure.isEmpty())
         return;
     if (!PdfMode()) {
         FPage.ConsoleLog(u"TwainTransferComplete: onScan"_qs);
@@ -158,22 +164,24 @@ void TScan::TwainAcquire(int, const TScannedPage& Page)
             FScanPdf = std::make_unique<TScanPdf>(Page.Pixels.width(), Page.Pixels.height());
         FScanPdf->AddJpegPage(Page.Jpeg, Page.Pixels);
     } catch (const Exception& E) {
-        // A document that lacks a page must not reach the page.
-        FTwain->CancelAcquisition(E.Message());
+        // A document that lacks a page must not reach the page: the
+        // transfer ends as cancelled, and says why.
+        FFailure = E.Message();
+        FTwain->CancelAcquisition();
     }
 }
 
 void TScan::TwainTransferComplete(int Index, bool Canceled)
 {
-    QString Failure;
+    Canceled = Canceled || !FFailure.isEmpty();
     if (!Canceled && PdfMode() && FScanPdf) {
         try {
-            const QByteArray Pdf = FScanPdf->Save();
+            const QByteArray Pdf = FScanPdf->Finish();
             FScanPdf.reset();
             FPage.ConsoleLog(u"TwainTransferComplete: onScan"_qs);
             FPage.RunScript(OnScanScript(FScanInfo->id, u"application/pdf"_qs, Pdf));
         } catch (const Exception& E) {
-            Failure = E.Message();
+            FFailure = E.Message();
         }
     }
     // A cancelled or failed document is dropped, so the next one starts empty.
@@ -181,8 +189,4 @@ void TScan::TwainTransferComplete(int Index, bool Canceled)
     FScanInfo.reset();
     FPage.ConsoleLog(u"TwainTransferComplete: Index-"_qs + QString::number(Index)
                      + (Canceled ? u" Canceled"_qs : u" Not Canceled"_qs));
-    if (!Failure.isEmpty()) {
-        FPage.ConsoleLog(Failure);
-        FPage.Inform(Failure);
-    }
 }

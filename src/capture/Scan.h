@@ -34,7 +34,9 @@ public:
     // What a missing scanner library shows in place of a scan.
     static QString NotInstalledText();
 
-    // The events of the scanner layer.
+    // The events of the scanner layer. A failure while a page is taken (or
+    // a document saved) ends the transfer as cancelled; it is shown when the
+    // transfer has ended.
     void TwainAcquire(int Index, const TScannedPage& Page);
     void TwainTransferComplete(int Index, bool Canceled);
 
@@ -54,6 +56,8 @@ private:
     std::unique_ptr<TScanInfoJson> FScanInfo;
     std::unique_ptr<TSaneScanner> FTwain;
     std::unique_ptr<TScanPdf> FScanPdf;
+    // Why the transfer under way delivers nothing.
+    QString FFailure;
     // A request is being set up (dialogs may be open); a newer one waits here.
     bool FRunning = false;
     std::optional<QString> FPending;

@@ -3,7 +3,10 @@
 #include "capture/JpegEncoder.h"
 #include "capture/SaneDevice.h"
 #include "capture/SanePageReader.h"
+#include "capture/SignalGuard.h"
 #include "core/Exception.h"
+
+#include <QTimer>
 
 TScanAcquisition::TScanAcquisition(TSaneDevice& Device, int PageLimit, int Resolution, int Quality)
     : FDevice(Device), FPageLimit(PageLimit), FResolution(Resolution), FQuality(Quality)
@@ -13,19 +16,25 @@ TScanAcquisition::TScanAcquisition(TSaneDevice& Device, int PageLimit, int Resol
 
 TScanAcquisition::~TScanAcquisition()
 {
-    Cancel();
-    wait();
+    FCancel = true;
+    if (!wait(CancelGrace)) {
+        FDevice.Cancel();
+        wait();
+    }
 }
 
 void TScanAcquisition::Cancel()
 {
     FCancel = true;
-    if (isRunning())
-        FDevice.Cancel();
+    QTimer::singleShot(CancelGrace, this, [this] {
+        if (isRunning())
+            FDevice.Cancel();
+    });
 }
 
 void TScanAcquisition::run()
 {
+    const TSignalGuard Signals;
     TSanePageReader Reader(FDevice.Library(), FDevice.Handle(), FCancel);
     TRawPage Page;
     QString Failure;
@@ -42,6 +51,7 @@ void TScanAcquisition::run()
                 }
             };
             const auto Result = Reader.Read(Page, Report);
+            Signals.Restore();
             if (Result == TSanePageReader::TResult::Cancelled) {
                 Cancelled = true;
                 break;
@@ -62,6 +72,7 @@ void TScanAcquisition::run()
     }
     // Ends the batch: the device goes back to idle (a feeder may eject).
     FDevice.Library().Cancel(FDevice.Handle());
+    Signals.Restore();
     Page.Release();
     emit Ended(Cancelled || FCancel || !Failure.isEmpty(), Failure);
 }

@@ -21,8 +21,14 @@ public:
     // Cancels and waits for the thread.
     ~TScanAcquisition() override;
 
-    // Stops at the next read; safe from any thread, also before the start.
+    // Stops after the next piece of data; the acquisition's thread then
+    // cancels the scan itself. Some backends (SANE's own test backend among
+    // them) kill their reader thread on a cancel and can hang when that
+    // thread is just starting, so the library's cancel is called from
+    // elsewhere only for a scanner that stays silent for CancelGrace.
+    // Called on the object's thread, also before the start.
     void Cancel();
+    static constexpr int CancelGrace = 3000;   // milliseconds
 
 signals:
     void PageScanned(const TScannedPage& Page);

@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 
+#include <QTemporaryFile>
 #include <hpdf.h>
 
 // libharu reports errors through a handler and a status; the handler keeps
@@ -61,13 +62,16 @@ TScanPdf::TScanPdf(int Width, int Height) : FState(new TState), FPageSize(Width,
 
 TScanPdf::~TScanPdf()
 {
-    HPDF_Free(FState->Doc);
+    if (FState->Doc)
+        HPDF_Free(FState->Doc);
     delete FState;
 }
 
 void TScanPdf::AddJpegPage(const QByteArray& Jpeg, QSize Pixels)
 {
     const QString What = u"Nie można dodać strony do pliku PDF"_qs;
+    if (!FState->Doc)
+        throw Exception(What);
     // The image first: a rejected one leaves no empty page behind.
     HPDF_Image Image = HPDF_LoadJpegImageFromMem(FState->Doc, reinterpret_cast<const HPDF_BYTE*>(Jpeg.constData()),
                                                  static_cast<HPDF_UINT>(Jpeg.size()));
@@ -82,15 +86,21 @@ void TScanPdf::AddJpegPage(const QByteArray& Jpeg, QSize Pixels)
     ++FPages;
 }
 
-QByteArray TScanPdf::Save()
+QByteArray TScanPdf::Finish()
 {
     const QString What = u"Nie można zapisać pliku PDF"_qs;
-    FState->Check(HPDF_SaveToStream(FState->Doc), What);
-    QByteArray Pdf(static_cast<qsizetype>(HPDF_GetStreamSize(FState->Doc)), Qt::Uninitialized);
-    HPDF_UINT32 Size = static_cast<HPDF_UINT32>(Pdf.size());
-    const HPDF_STATUS Status = HPDF_ReadFromStream(FState->Doc, reinterpret_cast<HPDF_BYTE*>(Pdf.data()), &Size);
-    // The whole stream in one read ends at its end, which is reported as such.
-    FState->Check(Status == HPDF_STREAM_EOF ? HPDF_OK : Status, What);
-    Pdf.truncate(static_cast<qsizetype>(Size));
+    if (!FState->Doc)
+        throw Exception(What);
+    QTemporaryFile File;
+    if (!File.open())
+        throw Exception(What + u": "_qs + File.errorString());
+    FState->Check(HPDF_SaveToFile(FState->Doc, QFile::encodeName(File.fileName()).constData()), What);
+    HPDF_Free(FState->Doc);
+    FState->Doc = nullptr;
+    // The descriptor opened above still reads the file libharu wrote.
+    File.seek(0);
+    QByteArray Pdf = File.readAll();
+    if (File.error() != QFileDevice::NoError || Pdf.isEmpty())
+        throw Exception(What + u": "_qs + File.errorString());
     return Pdf;
 }

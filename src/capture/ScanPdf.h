@@ -25,8 +25,11 @@ public:
     int PageCount() const { return FPages; }
     QSize PageSize() const { return FPageSize; }
 
-    // The finished file.
-    QByteArray Save();
+    // The finished file. The document goes in the process (libharu writes
+    // it out through a temporary file and lets it go before the file is
+    // read back, so the document is never held twice), so this is the last
+    // call. Raises Exception when the file cannot be written or read.
+    QByteArray Finish();
 
 private:
     struct TState;

@@ -161,6 +161,10 @@ TEST(SanePageReader, AFeederRunsEmptyAReadErrorRaisesAndACancelStopsTheRead)
         TSanePageReader Reader(*Test.Library, Test.Device->Handle(), Test.Cancelled);
         TRawPage Page;
         EXPECT_EQ(ErrorOf([&] { Reader.Read(Page, {}); }), u"Papier zaciął się w podajniku skanera."_qs);
+        // The test backend's reader thread, started with the scan, must be
+        // past its start before the device is closed: a cancel that meets it
+        // starting can hang the backend.
+        QThread::msleep(300);
     }
     {
         TTestDevice Test;
@@ -175,7 +179,6 @@ TEST(SanePageReader, AFeederRunsEmptyAReadErrorRaisesAndACancelStopsTheRead)
         Worker->start();
         ASSERT_TRUE(WaitFor([&] { return Started.load(); }));
         Test.Cancelled = true;
-        Test.Device->Cancel();
         ASSERT_TRUE(Worker->wait(10000));
         EXPECT_EQ(Result, TSanePageReader::TResult::Cancelled);
     }

@@ -56,7 +56,7 @@ TEST(ScanPdf, PagesTakeTheFirstImageSizeInPointsAndKeepTheJpegsAsDct)
     Pdf.AddJpegPage(First, {200, 300});
     Pdf.AddJpegPage(Second, {150, 100});
     Pdf.AddJpegPage(First, {200, 300});
-    const QByteArray File = Pdf.Save();
+    const QByteArray File = Pdf.Finish();
 
     ASSERT_TRUE(File.startsWith("%PDF-"));
     const TPdfInfo Info = PdfInfo(File);
@@ -77,7 +77,7 @@ TEST(ScanPdf, ABrokenImageLeavesTheEarlierPagesAndSizesOutsideAPdfPageAreRefused
     Pdf.AddJpegPage(EncodeJpeg(Ramp(100, 100, 3), 90), {100, 100});
     EXPECT_FALSE(ErrorOf([&] { Pdf.AddJpegPage("not a jpeg", {100, 100}); }).isEmpty());
     EXPECT_EQ(Pdf.PageCount(), 1);
-    EXPECT_EQ(PdfInfo(Pdf.Save()).Pages, 1);
+    EXPECT_EQ(PdfInfo(Pdf.Finish()).Pages, 1);
 
     const struct {
         int Width, Height;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ScanPage.h"
+#include "support/PrintQString.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
