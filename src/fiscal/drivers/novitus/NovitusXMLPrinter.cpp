@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/TextUtils.h"
+#include "core/Windows1250.h"
 #include "core/Xml.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/drivers/novitus/NovitusErrors.h"
@@ -70,7 +71,7 @@ QByteArray TmtNovitusXMLPrinter::Transact(const QByteArray& Cmd, bool WaitAnswer
     const qsizetype Blank = Cmd.indexOf(' ');
     const QByteArray Tag = Blank < 0 ? QByteArray() : Cmd.left(Blank + 1);
     const QByteArray Framed = FrameCommand(Cmd);
-    Log(FromWire(Framed));
+    Log(DecodeWindows1250(Framed));
     Write(Framed);
     QByteArray Answer;
     if (WaitAnswer) {
@@ -91,14 +92,14 @@ QByteArray TmtNovitusXMLPrinter::Transact(const QByteArray& Cmd, bool WaitAnswer
     const qsizetype Start = Answer.indexOf("<pack");
     if (Start > 0)
         Answer.remove(0, Start);
-    Log(FromWire(Answer));
+    Log(DecodeWindows1250(Answer));
     return Answer;
 }
 
 pugi::xml_node TmtNovitusXMLPrinter::AnswerElement(
     const QByteArray& Answer, const char* Name, std::shared_ptr<TXMLDocument>& Document)
 {
-    TXML::ParseXml(FromWire(Answer), Document);
+    TXML::ParseXml(DecodeWindows1250(Answer), Document);
     return TXML::FindNode(Document->document_element(), QString::fromLatin1(Name));
 }
 
@@ -109,7 +110,7 @@ QByteArray TmtNovitusXMLPrinter::SendCommand(const QByteArray& Cmd, bool WaitAns
     // command's own); left there it would pass for this command's answer.
     const QByteArray Stale = TakeWaiting();
     if (!Stale.isEmpty())
-        Log(u"Dropped: "_qs + FromWire(Stale));
+        Log(u"Dropped: "_qs + DecodeWindows1250(Stale));
     QByteArray Answer = Transact(Cmd, WaitAnswer);
     int Code = 0;
     if (Answer.isEmpty()) {
@@ -140,7 +141,7 @@ QByteArray TmtNovitusXMLPrinter::SendCommand(const QByteArray& Cmd, bool WaitAns
 
 QByteArray TmtNovitusXMLPrinter::Send(const QString& Cmd, bool WaitAnswer)
 {
-    return SendCommand(ToWire(Cmd), WaitAnswer);
+    return SendCommand(EncodeWindows1250(Cmd), WaitAnswer);
 }
 
 void TmtNovitusXMLPrinter::CancelDocument(TDocumentKind Kind)
@@ -289,7 +290,7 @@ double TmtNovitusXMLPrinter::GetCashState()
             IXMLDocument Doc;
             Text = TXML::GetAttr(AnswerElement(Answer, "cash", Doc), u"value"_qs);
         } else {
-            Text = FromWire(Answer);
+            Text = DecodeWindows1250(Answer);
         }
     }
     return StrToFloatAny(Text);
@@ -358,9 +359,10 @@ void TmtNovitusXMLPrinter::OpenDrawer()
 
 void TmtNovitusXMLPrinter::DisplayText(const QStringList& Lines)
 {
+    // The display's lines are line1 to line8.
     QString Cmd = u"<control action=\"display\" "_qs;
     for (int I = 0; I < Lines.size(); ++I)
-        Cmd += u"line"_qs + QString::number(I) + u"=\""_qs + Lines[I] + u"\" "_qs;
+        Cmd += u"line"_qs + QString::number(I + 1) + u"=\""_qs + Lines[I] + u"\" "_qs;
     Send(Cmd + u"/>"_qs, false);
 }
 
@@ -380,11 +382,12 @@ void TmtNovitusXMLPrinter::CashOut(double Value)
 
 void TmtNovitusXMLPrinter::SetHeader(const QStringList& Lines)
 {
-    QString Cmd = u"<header action=\"set\">"_qs;
+    // Each line is one field of "other data" (index 8) of the online header.
+    QString Cmd = u"<header_online action=\"set\">"_qs;
     for (int I = 0; I < Lines.size(); ++I)
-        Cmd += u"<line bold=\""_qs + (I == 0 ? u"yes"_qs : u"no"_qs) + u"\" align=\"center\">"_qs + Lines[I]
-            + u"</line>"_qs;
-    Send(Cmd + u"</header>"_qs, false);
+        Cmd += u"<line bold=\""_qs + (I == 0 ? u"yes"_qs : u"no"_qs)
+            + u"\" align=\"center\" index1=\"8\" text1=\""_qs + Lines[I] + u"\"></line>"_qs;
+    Send(Cmd + u"</header_online>"_qs, false);
 }
 
 QString TmtNovitusXMLPrinter::GetHeader()
@@ -575,7 +578,7 @@ std::unique_ptr<TFiscalDailyReport> TmtNovitusXMLPrinter::ReadDailyReport()
         if (Answer.isEmpty())
             return nullptr;
         IXMLDocument Doc;
-        TXML::ParseXml(FromWire(Answer), Doc);
+        TXML::ParseXml(DecodeWindows1250(Answer), Doc);
         const pugi::xml_node Root = Doc->document_element();
         const pugi::xml_node Node = TXML::FindNode(Root, u"//fiscalmemory"_qs, u"type"_qs, u"report"_qs);
         if (!Node) {
