@@ -1,11 +1,14 @@
 #include "capture/JpegEncoder.h"
 
+#include "capture/HugePages.h"
 #include "core/Exception.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <jpeglib.h>
+#include <jerror.h>
+#include <new>
 
 namespace {
 struct TErrorManager {
@@ -22,8 +25,45 @@ void ErrorExit(j_common_ptr Info)
     std::longjmp(Errors->Return, 1);
 }
 
+// The file is written straight into the QByteArray the page carries on. It
+// starts large enough for any usual page; memory that is reserved but never
+// written costs nothing, so the file is neither grown by copying nor copied
+// out at the end.
+struct TDestination {
+    jpeg_destination_mgr Public;
+    QByteArray* Out;
+};
+
+void InitDestination(j_compress_ptr Info)
+{
+    auto* D = reinterpret_cast<TDestination*>(Info->dest);
+    D->Public.next_output_byte = reinterpret_cast<JOCTET*>(D->Out->data());
+    D->Public.free_in_buffer = static_cast<size_t>(D->Out->size());
+}
+
+boolean GrowDestination(j_compress_ptr Info)
+{
+    auto* D = reinterpret_cast<TDestination*>(Info->dest);
+    const qsizetype Used = D->Out->size();
+    try {
+        D->Out->resize(Used * 2);
+    } catch (const std::bad_alloc&) {
+        // Out of memory goes the error way, not through libjpeg's frames.
+        ERREXIT(Info, JERR_OUT_OF_MEMORY);
+    }
+    D->Public.next_output_byte = reinterpret_cast<JOCTET*>(D->Out->data() + Used);
+    D->Public.free_in_buffer = static_cast<size_t>(D->Out->size() - Used);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr Info)
+{
+    auto* D = reinterpret_cast<TDestination*>(Info->dest);
+    D->Out->resize(D->Out->size() - static_cast<qsizetype>(D->Public.free_in_buffer));
+}
+
 // Plain C between setjmp and longjmp: nothing here has a destructor to skip.
-bool Encode(const TRawPage& Page, int Quality, unsigned char** Out, unsigned long* Size, char* Message)
+bool Encode(const TRawPage& Page, int Quality, TDestination* Destination, char* Message)
 {
     jpeg_compress_struct Info;
     TErrorManager Errors;
@@ -35,7 +75,10 @@ bool Encode(const TRawPage& Page, int Quality, unsigned char** Out, unsigned lon
         return false;
     }
     jpeg_create_compress(&Info);
-    jpeg_mem_dest(&Info, Out, Size);
+    Destination->Public.init_destination = InitDestination;
+    Destination->Public.empty_output_buffer = GrowDestination;
+    Destination->Public.term_destination = TermDestination;
+    Info.dest = &Destination->Public;
     Info.image_width = static_cast<JDIMENSION>(Page.Width);
     Info.image_height = static_cast<JDIMENSION>(Page.Height);
     Info.input_components = Page.Channels;
@@ -61,15 +104,12 @@ QByteArray EncodeJpeg(const TRawPage& Page, int Quality)
 {
     if (Page.Width <= 0 || Page.Height <= 0 || (Page.Channels != 1 && Page.Channels != 3))
         throw Exception(u"Pusty obraz ze skanera."_qs);
-    unsigned char* Out = nullptr;
-    unsigned long Size = 0;
+    // A quarter of the pixels' size holds even a page of noise at quality 90.
+    QByteArray Jpeg(static_cast<qsizetype>(std::max<std::size_t>(Page.Bytes() / 4, 64 * 1024)), Qt::Uninitialized);
+    AdviseHugePages(Jpeg.data(), static_cast<std::size_t>(Jpeg.size()));
+    TDestination Destination{{}, &Jpeg};
     char Message[JMSG_LENGTH_MAX] = {};
-    const bool Done = Encode(Page, Quality, &Out, &Size, Message);
-    QByteArray Jpeg;
-    if (Done)
-        Jpeg = QByteArray(reinterpret_cast<const char*>(Out), static_cast<qsizetype>(Size));
-    std::free(Out);
-    if (!Done)
+    if (!Encode(Page, Quality, &Destination, Message))
         throw Exception(u"Nie można zapisać obrazu JPEG: "_qs + QString::fromLocal8Bit(Message));
     return Jpeg;
 }

@@ -1,12 +1,22 @@
 #include "capture/RawPage.h"
 
+#include "capture/HugePages.h"
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+void TRawPage::TFree::operator()(uint8_t* Data) const
+{
+    std::free(Data);
+}
 
 uint8_t* TRawPage::Reserve(std::size_t Size, bool Keep)
 {
     if (Size > FCapacity) {
-        // Left uninitialised: the scanner fills it.
-        std::unique_ptr<uint8_t[]> Larger(new uint8_t[Size]);
+        std::unique_ptr<uint8_t, TFree> Larger(static_cast<uint8_t*>(AllocateLarge(Size)));
+        if (!Larger)
+            throw std::bad_alloc();
         if (Keep && FCapacity)
             std::memcpy(Larger.get(), FData.get(), FCapacity);
         FData = std::move(Larger);

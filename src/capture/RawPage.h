@@ -21,13 +21,17 @@ public:
     uint8_t* Data() { return FData.get(); }
     std::size_t Capacity() const { return FCapacity; }
 
-    // At least Size bytes of storage; the content is kept only when Keep is
-    // set (growing a page of unknown length).
+    // At least Size bytes of storage, left as it is (the scanner fills it);
+    // the content is kept only when Keep is set (growing a page of unknown
+    // length). Raises std::bad_alloc when there is no memory for it.
     uint8_t* Reserve(std::size_t Size, bool Keep = false);
     // Gives the storage back.
     void Release();
 
 private:
-    std::unique_ptr<uint8_t[]> FData;
+    struct TFree {
+        void operator()(uint8_t* Data) const;
+    };
+    std::unique_ptr<uint8_t, TFree> FData;
     std::size_t FCapacity = 0;
 };

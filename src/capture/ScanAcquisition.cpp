@@ -7,6 +7,7 @@
 #include "core/Exception.h"
 
 #include <QTimer>
+#include <new>
 
 TScanAcquisition::TScanAcquisition(TSaneDevice& Device, int PageLimit, int Resolution, int Quality)
     : FDevice(Device), FPageLimit(PageLimit), FResolution(Resolution), FQuality(Quality)
@@ -69,6 +70,9 @@ void TScanAcquisition::run()
         }
     } catch (const Exception& E) {
         Failure = E.Message();
+    } catch (const std::bad_alloc&) {
+        // A page larger than the memory left (or a scanner announcing one).
+        Failure = FDevice.Library().StatusText(SANE_STATUS_NO_MEM);
     }
     // Ends the batch: the device goes back to idle (a feeder may eject).
     FDevice.Library().Cancel(FDevice.Handle());

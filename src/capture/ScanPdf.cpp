@@ -1,9 +1,17 @@
 #include "capture/ScanPdf.h"
 
+#include "capture/HugePages.h"
+#include "capture/JpegHeader.h"
 #include "core/Exception.h"
 
 #include <QTemporaryFile>
+#include <cstdlib>
+#include <malloc.h>
 #include <hpdf.h>
+#include <hpdf_doc.h>
+#include <hpdf_objects.h>
+#include <hpdf_streams.h>
+#include <optional>
 
 // libharu reports errors through a handler and a status; the handler keeps
 // the first one for the message.
@@ -20,6 +28,11 @@ struct TScanPdf::TState {
             State->Detail = Detail;
         }
     }
+
+    // An image is kept in one piece (StoreJpeg), which AllocateLarge puts
+    // in huge pages.
+    static void* HPDF_STDCALL Allocate(HPDF_UINT Size) { return AllocateLarge(Size); }
+    static void HPDF_STDCALL Free(void* Data) { std::free(Data); }
 
     // Raises Exception when Status or the handler reported a failure.
     void Check(HPDF_STATUS Status, const QString& What)
@@ -46,7 +59,8 @@ TScanPdf::TScanPdf(int Width, int Height) : FState(new TState), FPageSize(Width,
                             .arg(Height)
                             .arg(HPDF_MAX_PAGE_SIZE));
     }
-    FState->Doc = HPDF_New(&TState::Handler, FState);
+    // No memory pool: libharu never gives pool memory back before the end.
+    FState->Doc = HPDF_NewEx(&TState::Handler, &TState::Allocate, &TState::Free, 0, FState);
     if (!FState->Doc) {
         delete FState;
         throw Exception(u"Nie można utworzyć pliku PDF."_qs);
@@ -67,15 +81,46 @@ TScanPdf::~TScanPdf()
     delete FState;
 }
 
+HPDF_Image TScanPdf::StoreJpeg(const QByteArray& Jpeg)
+{
+    const QString What = u"Nie można dodać strony do pliku PDF"_qs;
+    const std::optional<TJpegHeader> Header = TJpegHeader::Read(Jpeg);
+    if (!Header)
+        throw Exception(What + u": to nie jest plik JPEG"_qs);
+    // The image object built as libharu's own JPEG loader builds it, but
+    // with the file stored in one piece: the loader copies it byte by byte
+    // three times, into 4 KiB pieces, which costs more than encoding a
+    // document page.
+    HPDF_Doc Doc = FState->Doc;
+    HPDF_Dict Image = HPDF_DictStream_New(Doc->mmgr, Doc->xref);
+    FState->Check(Image ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM, What);
+    Image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
+    Image->filter = HPDF_STREAM_FILTER_DCT_DECODE;
+    HPDF_Stream_Free(Image->stream);
+    Image->stream = HPDF_MemStream_New(Doc->mmgr, static_cast<HPDF_UINT>(Jpeg.size()));
+    FState->Check(Image->stream ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM, What);
+    const char* ColorSpace = Header->Components == 1 ? "DeviceGray"
+        : Header->Components == 3                   ? "DeviceRGB"
+                                                    : "DeviceCMYK";
+    FState->Check(HPDF_Dict_AddName(Image, "Type", "XObject"), What);
+    FState->Check(HPDF_Dict_AddName(Image, "Subtype", "Image"), What);
+    FState->Check(HPDF_Dict_AddNumber(Image, "Width", Header->Width), What);
+    FState->Check(HPDF_Dict_AddNumber(Image, "Height", Header->Height), What);
+    FState->Check(HPDF_Dict_AddName(Image, "ColorSpace", ColorSpace), What);
+    FState->Check(HPDF_Dict_AddNumber(Image, "BitsPerComponent", 8), What);
+    FState->Check(HPDF_Stream_Write(Image->stream, reinterpret_cast<const HPDF_BYTE*>(Jpeg.constData()),
+                                    static_cast<HPDF_UINT>(Jpeg.size())),
+                  What);
+    return Image;
+}
+
 void TScanPdf::AddJpegPage(const QByteArray& Jpeg, QSize Pixels)
 {
     const QString What = u"Nie można dodać strony do pliku PDF"_qs;
     if (!FState->Doc)
         throw Exception(What);
     // The image first: a rejected one leaves no empty page behind.
-    HPDF_Image Image = HPDF_LoadJpegImageFromMem(FState->Doc, reinterpret_cast<const HPDF_BYTE*>(Jpeg.constData()),
-                                                 static_cast<HPDF_UINT>(Jpeg.size()));
-    FState->Check(Image ? HPDF_OK : HPDF_INVALID_JPEG_DATA, What);
+    HPDF_Image Image = StoreJpeg(Jpeg);
     HPDF_Page Page = HPDF_AddPage(FState->Doc);
     FState->Check(Page ? HPDF_OK : HPDF_INVALID_PAGE, What);
     FState->Check(HPDF_Page_SetWidth(Page, static_cast<HPDF_REAL>(FPageSize.width())), What);
@@ -97,10 +142,16 @@ QByteArray TScanPdf::Finish()
     FState->Check(HPDF_SaveToFile(FState->Doc, QFile::encodeName(File.fileName()).constData()), What);
     HPDF_Free(FState->Doc);
     FState->Doc = nullptr;
+#ifdef __GLIBC__
+    // The document lived in small blocks; they go back to the system before
+    // the file is read back, or the process would hold the PDF twice.
+    malloc_trim(0);
+#endif
     // The descriptor opened above still reads the file libharu wrote.
-    File.seek(0);
-    QByteArray Pdf = File.readAll();
-    if (File.error() != QFileDevice::NoError || Pdf.isEmpty())
+    const qint64 Size = File.size();
+    QByteArray Pdf(static_cast<qsizetype>(Size), Qt::Uninitialized);
+    AdviseHugePages(Pdf.data(), static_cast<std::size_t>(Size));
+    if (Size <= 0 || !File.seek(0) || File.read(Pdf.data(), Size) != Size)
         throw Exception(What + u": "_qs + File.errorString());
     return Pdf;
 }

@@ -33,6 +33,9 @@ public:
 
 private:
     struct TState;
+    // The JPEG file as an image object of the document; raises Exception
+    // for data that is not a JPEG file.
+    struct _HPDF_Dict_Rec* StoreJpeg(const QByteArray& Jpeg);
     TState* FState;
     QSize FPageSize;
     int FPages = 0;
