@@ -50,7 +50,7 @@ const QList<TScanSource>& TSaneScanner::Sources()
                 throw Exception(u"Nie można odczytać listy skanerów: "_qs + FLibrary->StatusText(Status));
             const auto Text = [](SANE_String_Const S) { return S ? QString::fromLocal8Bit(S) : QString(); };
             for (const SANE_Device** D = Devices; D && *D; ++D)
-                List.append({Text((*D)->name), Text((*D)->vendor), Text((*D)->model), Text((*D)->type)});
+                List.append({Text((*D)->name), Text((*D)->vendor), Text((*D)->model)});
         }
         FSources = List;
     }

@@ -64,7 +64,7 @@ void TScanAcquisition::run()
                 break;
             }
             Page.Resolution = FResolution;
-            TScannedPage Scanned{Count + 1, EncodeJpeg(Page, FQuality), QSize(Page.Width, Page.Height), FResolution};
+            TScannedPage Scanned{EncodeJpeg(Page, FQuality), QSize(Page.Width, Page.Height)};
             ++Count;
             emit PageScanned(Scanned);
         }

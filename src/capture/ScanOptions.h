@@ -9,7 +9,6 @@ struct TScanSource {
     QString Name;   // the library's device name, e.g. "test:0"; stable across runs
     QString Vendor;
     QString Model;
-    QString Type;
 
     // "Vendor Model" for people; the name when the device gives neither.
     QString Title() const;
