@@ -4,8 +4,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+// The whole domain, not a fragment such as "kalvetor.": a fragment is found
+// in any host with that label, and kalvetor.example.net is anyone's to make.
 #ifndef KALVETOR_SERVICE_DOMAIN
-#define KALVETOR_SERVICE_DOMAIN "kalvetor."
+#define KALVETOR_SERVICE_DOMAIN "kalvetor.pl"
 #endif
 #ifndef KALVETOR_LOGIN_URL
 #define KALVETOR_LOGIN_URL "https://api.kalvetor.pl/login"
@@ -45,6 +47,12 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.AutoAnswer = Value;
         else if (TakeValue(Arguments, I, u"--auto-scan"_qs, Value))
             O.AutoScan = Value;
+        else if (TakeValue(Arguments, I, u"--raw-input"_qs, Value)) {
+            O.RawInput = Value;
+            if (Value != u"x11" && Value != u"evdev")
+                O.Error = u"Niepoprawne źródło klawiatur: "_qs + Value;
+        } else if (TakeValue(Arguments, I, u"--input-root"_qs, Value))
+            O.InputRoot = Value;
         else if (TakeValue(Arguments, I, u"--remote-debugging-port"_qs, Value)) {
             bool Ok = false;
             O.RemoteDebuggingPort = Value.toInt(&Ok);
@@ -54,6 +62,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.Trace = true;
         else if (Arguments[I] == u"--help" || Arguments[I] == u"-h")
             O.Help = true;
+        else if (Arguments[I] == u"--version")
+            O.Version = true;
     }
     const QUrl Login(O.LoginUrl);
     if (!Login.isValid() || (Login.scheme() != u"https" && Login.scheme() != u"http"))
@@ -74,13 +84,19 @@ QString TShellOptions::Usage()
 {
     return QStringLiteral("Kalvetor_UI [options]\n"
                           "  --service-url URL            login page of the service (default " KALVETOR_LOGIN_URL ")\n"
-                          "  --domain FRAGMENT            service domain fragment (default " KALVETOR_SERVICE_DOMAIN ")\n"
+                          "  --domain DOMAIN              the service's domain: that host and its subdomains;\n"
+                          "                               several separated by ; (default " KALVETOR_SERVICE_DOMAIN ")\n"
                           "  --data-dir DIR               settings and browser data (default: XDG data folder)\n"
                           "  --remote-debugging-port N    DevTools protocol on 127.0.0.1:N\n"
                           "  --auto-answer yes|no         answer every question without asking\n"
                           "  --auto-scan ANSWER           answer the scanner dialogs: cancel, or\n"
                           "                               device=NAME;source=..;mode=..;resolution=N;pages=N|all\n"
-                          "  --trace                      log what the shell does on stderr\n");
+                          "  --raw-input x11|evdev        where barcode and RFID readers are read (default:\n"
+                          "                               x11 under X, evdev elsewhere)\n"
+                          "  --input-root DIR             folder holding dev/input and sys/class/input for\n"
+                          "                               evdev (default /; simulated readers elsewhere)\n"
+                          "  --trace                      log what the shell does on stderr\n"
+                          "  --version                    print the program's version\n");
 }
 
 QString TShellOptions::LoginMarker() const
