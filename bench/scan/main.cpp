@@ -10,6 +10,7 @@
 
 #include "capture/SaneDevice.h"
 #include "capture/SaneLibrary.h"
+#include "capture/SaneSession.h"
 #include "capture/ScanAcquisition.h"
 #include "capture/ScanPdf.h"
 #include "core/Exception.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <jpeglib.h>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -57,18 +59,12 @@ struct TScanner {
         Library = TSaneLibrary::System(&Why);
         if (!Library)
             throw Exception(Why);
-        SANE_Int Version = 0;
-        if (Library->Init(&Version, nullptr) != SANE_STATUS_GOOD)
-            throw Exception(u"sane_init failed"_qs);
+        Session.emplace(*Library);
         Device = std::make_unique<TSaneDevice>(*Library, u"test:0"_qs);
     }
-    ~TScanner()
-    {
-        Device.reset();
-        Library->Exit();
-    }
     const TSaneLibrary* Library = nullptr;
-    std::unique_ptr<TSaneDevice> Device;
+    std::optional<TSaneSession> Session;
+    std::unique_ptr<TSaneDevice> Device;   // closed before the session ends
 };
 
 // Processor time of the whole process (every thread, the backend's reader

@@ -2,6 +2,7 @@
 
 #include "capture/SaneDevice.h"
 #include "capture/SaneLibrary.h"
+#include "capture/SaneSession.h"
 #include "capture/ScanAcquisition.h"
 #include "capture/ScanDialogs.h"
 #include "capture/ScanProgress.h"
@@ -18,8 +19,7 @@ TSaneScanner::~TSaneScanner()
     FProgress.reset();
     FAcquisition.reset();
     FDevice.reset();
-    if (FStarted)
-        FLibrary->Exit();
+    FSession.reset();
 }
 
 bool TSaneScanner::LoadLibrary(QString* Why)
@@ -30,20 +30,15 @@ bool TSaneScanner::LoadLibrary(QString* Why)
 
 void TSaneScanner::OpenSourceManager()
 {
-    if (FStarted || !FLibrary)
-        return;
-    SANE_Int Version = 0;
-    const SANE_Status Status = FLibrary->Init(&Version, nullptr);
-    if (Status != SANE_STATUS_GOOD)
-        throw Exception(u"Nie można uruchomić obsługi skanerów: "_qs + FLibrary->StatusText(Status));
-    FStarted = true;
+    if (!FSession && FLibrary)
+        FSession.emplace(*FLibrary);
 }
 
 const QList<TScanSource>& TSaneScanner::Sources()
 {
     if (!FSources) {
         QList<TScanSource> List;
-        if (FStarted) {
+        if (FSession) {
             const SANE_Device** Devices = nullptr;
             const SANE_Status Status = FLibrary->GetDevices(&Devices, SANE_FALSE);
             if (Status != SANE_STATUS_GOOD)

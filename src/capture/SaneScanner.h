@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/SaneSession.h"
 #include "capture/ScanOptions.h"
 #include "capture/ScannedPage.h"
 
@@ -8,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class TSaneLibrary;
 class TSaneDevice;
 class TScanAcquisition;
 class TScanDialogs;
@@ -69,7 +69,7 @@ private:
 
     TScanDialogs& FDialogs;
     const TSaneLibrary* FLibrary = nullptr;
-    bool FStarted = false;
+    std::optional<TSaneSession> FSession;
     std::optional<QList<TScanSource>> FSources;
     int FSelected = -1;
     std::unique_ptr<TSaneDevice> FDevice;

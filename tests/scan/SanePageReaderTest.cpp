@@ -1,6 +1,7 @@
 #include "ScanSupport.h"
 #include "capture/SaneDevice.h"
 #include "capture/SaneLibrary.h"
+#include "capture/SaneSession.h"
 #include "capture/SanePageReader.h"
 #include "core/Exception.h"
 #include "support/ErrorOf.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,15 +29,8 @@ public:
         Library = TSaneLibrary::System(&Why);
         if (!Library)
             throw Exception(Why);
-        SANE_Int Version = 0;
-        if (Library->Init(&Version, nullptr) != SANE_STATUS_GOOD)
-            throw Exception(u"sane_init failed"_qs);
+        Session.emplace(*Library);
         Device = std::make_unique<TSaneDevice>(*Library, u"test:0"_qs);
-    }
-    ~TTestDevice()
-    {
-        Device.reset();
-        Library->Exit();
     }
 
     void Set(const TSettings& Settings)
@@ -45,7 +40,8 @@ public:
     }
 
     const TSaneLibrary* Library = nullptr;
-    std::unique_ptr<TSaneDevice> Device;
+    std::optional<TSaneSession> Session;
+    std::unique_ptr<TSaneDevice> Device;   // closed before the session ends
     std::atomic<bool> Cancelled{false};
 };
 
@@ -101,7 +97,7 @@ bool SamePixels(const TRawPage& A, const TRawPage& B)
 // same scan.
 TEST(SanePageReader, ReadsEveryFrameKindAsScanimageDoes)
 {
-    App();
+    TestApplication();
     const TSettings Color16{{"mode", u"Color"_qs}, {"depth", u"16"_qs}};
     // Each scan, and the scanimage scan it must equal. scanimage itself
     // takes no 16-bit colour in three frames, and writes padded rows as
@@ -143,7 +139,7 @@ TEST(SanePageReader, ReadsEveryFrameKindAsScanimageDoes)
 
 TEST(SanePageReader, AFeederRunsEmptyAReadErrorRaisesAndACancelStopsTheRead)
 {
-    App();
+    TestApplication();
     {
         // The test backend's feeder holds ten pages.
         TTestDevice Test;

@@ -24,7 +24,7 @@ class ScanFlow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
+        TestApplication();
         WriteSaneConfig();
         Answer(u"device=test:0;source=Flatbed"_qs);
     }

@@ -28,7 +28,7 @@ TRawPage Ramp(int Width, int Height, int Channels, int Resolution = 0)
 
 TEST(JpegEncoder, GrayAndColourPagesDecodeToTheirSizeKindAndPixels)
 {
-    App();
+    TestApplication();
     for (int Channels : {1, 3}) {
         const QImage Image = QImage::fromData(EncodeJpeg(Ramp(320, 200, Channels, 300), 90), "JPEG");
         ASSERT_FALSE(Image.isNull()) << Channels;
@@ -49,7 +49,7 @@ TEST(JpegEncoder, GrayAndColourPagesDecodeToTheirSizeKindAndPixels)
 
 TEST(ScanPdf, PagesTakeTheFirstImageSizeInPointsAndKeepTheJpegsAsDct)
 {
-    App();
+    TestApplication();
     const QByteArray First = EncodeJpeg(Ramp(200, 300, 3), 90);
     const QByteArray Second = EncodeJpeg(Ramp(150, 100, 1), 90);
     TScanPdf Pdf(200, 300);
@@ -72,7 +72,7 @@ TEST(ScanPdf, PagesTakeTheFirstImageSizeInPointsAndKeepTheJpegsAsDct)
 
 TEST(ScanPdf, ABrokenImageLeavesTheEarlierPagesAndSizesOutsideAPdfPageAreRefused)
 {
-    App();
+    TestApplication();
     TScanPdf Pdf(100, 100);
     Pdf.AddJpegPage(EncodeJpeg(Ramp(100, 100, 3), 90), {100, 100});
     EXPECT_FALSE(ErrorOf([&] { Pdf.AddJpegPage("not a jpeg", {100, 100}); }).isEmpty());

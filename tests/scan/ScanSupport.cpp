@@ -31,15 +31,6 @@ void WriteFile(const QString& Path, const QByteArray& Text)
 }
 }
 
-QApplication& App()
-{
-    static int Argc = 1;
-    static char Name[] = "test_scan";
-    static char* Argv[] = {Name, nullptr};
-    static QApplication* Instance = new QApplication(Argc, Argv);
-    return *Instance;
-}
-
 void WriteSaneConfig(const QMap<QString, QString>& TestOptions, bool WithTestBackend)
 {
     const QDir Folder(ConfigFolder());
@@ -66,13 +57,13 @@ void Spin(int Milliseconds)
 
 void TRecordingPage::RunScript(const QString& Script)
 {
-    AllOnMainThread = AllOnMainThread && QThread::currentThread() == App().thread();
+    AllOnMainThread = AllOnMainThread && QThread::currentThread() == TestApplication().thread();
     Scripts << Script;
 }
 
 void TRecordingPage::ConsoleLog(const QString& Text)
 {
-    AllOnMainThread = AllOnMainThread && QThread::currentThread() == App().thread();
+    AllOnMainThread = AllOnMainThread && QThread::currentThread() == TestApplication().thread();
     Console << Text;
 }
 

@@ -2,18 +2,13 @@
 
 #include "capture/ScanPage.h"
 #include "support/PrintQString.h"
+#include "support/TestApplication.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
-class QApplication;
-
-// Widgets need an application object; one for the whole test program, never
-// destroyed (Qt's exit cleanup and a static destructor do not mix).
-QApplication& App();
 
 // SANE's configuration for this test program: a folder of its own holding
 // dll.conf and test.conf, named by SANE_CONFIG_DIR before the library first
