@@ -5,13 +5,101 @@
 #include "core/Exception.h"
 
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdlib>
-#include <malloc.h>
+#include <cstring>
 #include <hpdf.h>
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
+#include <malloc.h>
 #include <optional>
+
+namespace
+{
+// An image's JPEG file as libharu reads it when the document is written,
+// in one piece and copied with memcpy: libharu's memory streams copy byte
+// by byte, once on the way in and once on the way out, which costs more
+// than the rest of a page's PDF work.
+struct TJpegData {
+    HPDF_BYTE* Bytes;
+    HPDF_UINT Size;
+    HPDF_UINT Position;
+};
+
+HPDF_STATUS ReadJpeg(HPDF_Stream Stream, HPDF_BYTE* Into, HPDF_UINT* Size)
+{
+    auto* Data = static_cast<TJpegData*>(Stream->attr);
+    const HPDF_UINT Count = std::min(*Size, Data->Size - Data->Position);
+    std::memcpy(Into, Data->Bytes + Data->Position, Count);
+    Data->Position += Count;
+    const bool End = Count < *Size;
+    *Size = Count;
+    return End ? HPDF_STREAM_EOF : HPDF_OK;
+}
+
+HPDF_STATUS SeekJpeg(HPDF_Stream Stream, HPDF_INT Offset, HPDF_WhenceMode Mode)
+{
+    auto* Data = static_cast<TJpegData*>(Stream->attr);
+    const qint64 Base = Mode == HPDF_SEEK_CUR ? Data->Position : Mode == HPDF_SEEK_END ? Data->Size : 0;
+    const qint64 Target = Base + Offset;
+    if (Target < 0 || Target > Data->Size)
+        return HPDF_STREAM_EOF;
+    Data->Position = static_cast<HPDF_UINT>(Target);
+    return HPDF_OK;
+}
+
+HPDF_INT32 TellJpeg(HPDF_Stream Stream)
+{
+    return static_cast<HPDF_INT32>(static_cast<TJpegData*>(Stream->attr)->Position);
+}
+
+HPDF_UINT32 JpegSize(HPDF_Stream Stream)
+{
+    return static_cast<TJpegData*>(Stream->attr)->Size;
+}
+
+void FreeJpeg(HPDF_Stream Stream)
+{
+    auto* Data = static_cast<TJpegData*>(Stream->attr);
+    if (!Data)
+        return;
+    HPDF_FreeMem(Stream->mmgr, Data->Bytes);
+    HPDF_FreeMem(Stream->mmgr, Data);
+    Stream->attr = nullptr;
+}
+
+// A read-only stream of libharu holding a copy of Jpeg; null when memory
+// runs out.
+HPDF_Stream JpegStream(HPDF_MMgr Memory, const QByteArray& Jpeg)
+{
+    const auto Size = static_cast<HPDF_UINT>(Jpeg.size());
+    auto* Data = static_cast<TJpegData*>(HPDF_GetMem(Memory, sizeof(TJpegData)));
+    auto* Bytes = static_cast<HPDF_BYTE*>(HPDF_GetMem(Memory, Size));
+    auto* Stream = static_cast<HPDF_Stream>(HPDF_GetMem(Memory, sizeof(HPDF_Stream_Rec)));
+    if (!Data || !Bytes || !Stream) {
+        for (void* Block :
+            { static_cast<void*>(Data), static_cast<void*>(Bytes), static_cast<void*>(Stream) })
+            if (Block)
+                HPDF_FreeMem(Memory, Block);
+        return nullptr;
+    }
+    std::memcpy(Bytes, Jpeg.constData(), Size);
+    *Data = { Bytes, Size, 0 };
+    *Stream = {};
+    Stream->sig_bytes = HPDF_STREAM_SIG_BYTES;
+    Stream->type = HPDF_STREAM_CALLBACK;
+    Stream->mmgr = Memory;
+    Stream->error = Memory->error;
+    Stream->read_fn = ReadJpeg;
+    Stream->seek_fn = SeekJpeg;
+    Stream->tell_fn = TellJpeg;
+    Stream->size_fn = JpegSize;
+    Stream->free_fn = FreeJpeg;
+    Stream->attr = Data;
+    return Stream;
+}
+}
 
 // libharu reports errors through a handler and a status; the handler keeps
 // the first one for the message.
@@ -40,7 +128,8 @@ struct TScanPdf::TState {
         if (Status == HPDF_OK && Error == HPDF_OK)
             return;
         const HPDF_STATUS Code = Error != HPDF_OK ? Error : Status;
-        const QString Message = What + QStringLiteral(" (libharu 0x%1/%2)").arg(Code, 4, 16, QLatin1Char('0')).arg(Detail);
+        const QString Message
+            = What + QStringLiteral(" (libharu 0x%1/%2)").arg(Code, 4, 16, QLatin1Char('0')).arg(Detail);
         Error = HPDF_OK;
         Detail = 0;
         if (Doc)
@@ -49,15 +138,18 @@ struct TScanPdf::TState {
     }
 };
 
-TScanPdf::TScanPdf(int Width, int Height) : FState(new TState), FPageSize(Width, Height)
+TScanPdf::TScanPdf(int Width, int Height)
+    : FState(new TState)
+    , FPageSize(Width, Height)
 {
     if (Width < HPDF_MIN_PAGE_SIZE || Height < HPDF_MIN_PAGE_SIZE || Width > HPDF_MAX_PAGE_SIZE
         || Height > HPDF_MAX_PAGE_SIZE) {
         delete FState;
-        throw Exception(QStringLiteral("Strona %1 x %2 pikseli nie mieści się w pliku PDF (najwyżej %3 punktów).")
-                            .arg(Width)
-                            .arg(Height)
-                            .arg(HPDF_MAX_PAGE_SIZE));
+        throw Exception(
+            QStringLiteral("Strona %1 x %2 pikseli nie mieści się w pliku PDF (najwyżej %3 punktów).")
+                .arg(Width)
+                .arg(Height)
+                .arg(HPDF_MAX_PAGE_SIZE));
     }
     // No memory pool: libharu never gives pool memory back before the end.
     FState->Doc = HPDF_NewEx(&TState::Handler, &TState::Allocate, &TState::Free, 0, FState);
@@ -66,7 +158,8 @@ TScanPdf::TScanPdf(int Width, int Height) : FState(new TState), FPageSize(Width,
         throw Exception(u"Nie można utworzyć pliku PDF."_qs);
     }
     try {
-        FState->Check(HPDF_SetCompressionMode(FState->Doc, HPDF_COMP_ALL), u"Nie można utworzyć pliku PDF"_qs);
+        FState->Check(
+            HPDF_SetCompressionMode(FState->Doc, HPDF_COMP_ALL), u"Nie można utworzyć pliku PDF"_qs);
     } catch (...) {
         HPDF_Free(FState->Doc);
         delete FState;
@@ -88,29 +181,26 @@ HPDF_Image TScanPdf::StoreJpeg(const QByteArray& Jpeg)
     if (!Header)
         throw Exception(What + u": to nie jest plik JPEG"_qs);
     // The image object built as libharu's own JPEG loader builds it, but
-    // with the file stored in one piece: the loader copies it byte by byte
-    // three times, into 4 KiB pieces, which costs more than encoding a
-    // document page.
+    // with the file stored in one piece (JpegStream): the loader copies it
+    // byte by byte three times, into 4 KiB pieces, which costs more than
+    // encoding a document page.
     HPDF_Doc Doc = FState->Doc;
     HPDF_Dict Image = HPDF_DictStream_New(Doc->mmgr, Doc->xref);
     FState->Check(Image ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM, What);
     Image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
     Image->filter = HPDF_STREAM_FILTER_DCT_DECODE;
     HPDF_Stream_Free(Image->stream);
-    Image->stream = HPDF_MemStream_New(Doc->mmgr, static_cast<HPDF_UINT>(Jpeg.size()));
+    Image->stream = JpegStream(Doc->mmgr, Jpeg);
     FState->Check(Image->stream ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM, What);
     const char* ColorSpace = Header->Components == 1 ? "DeviceGray"
-        : Header->Components == 3                   ? "DeviceRGB"
-                                                    : "DeviceCMYK";
+        : Header->Components == 3                    ? "DeviceRGB"
+                                                     : "DeviceCMYK";
     FState->Check(HPDF_Dict_AddName(Image, "Type", "XObject"), What);
     FState->Check(HPDF_Dict_AddName(Image, "Subtype", "Image"), What);
     FState->Check(HPDF_Dict_AddNumber(Image, "Width", Header->Width), What);
     FState->Check(HPDF_Dict_AddNumber(Image, "Height", Header->Height), What);
     FState->Check(HPDF_Dict_AddName(Image, "ColorSpace", ColorSpace), What);
     FState->Check(HPDF_Dict_AddNumber(Image, "BitsPerComponent", 8), What);
-    FState->Check(HPDF_Stream_Write(Image->stream, reinterpret_cast<const HPDF_BYTE*>(Jpeg.constData()),
-                                    static_cast<HPDF_UINT>(Jpeg.size())),
-                  What);
     return Image;
 }
 
@@ -126,8 +216,8 @@ void TScanPdf::AddJpegPage(const QByteArray& Jpeg, QSize Pixels)
     FState->Check(HPDF_Page_SetWidth(Page, static_cast<HPDF_REAL>(FPageSize.width())), What);
     FState->Check(HPDF_Page_SetHeight(Page, static_cast<HPDF_REAL>(FPageSize.height())), What);
     FState->Check(HPDF_Page_DrawImage(Page, Image, 0, 0, static_cast<HPDF_REAL>(Pixels.width()),
-                                      static_cast<HPDF_REAL>(Pixels.height())),
-                  What);
+                      static_cast<HPDF_REAL>(Pixels.height())),
+        What);
     ++FPages;
 }
 
