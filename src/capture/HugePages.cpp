@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <sys/mman.h>
 
-namespace {
+namespace
+{
 constexpr std::uintptr_t HugePage = 2u << 20;
 }
 
@@ -32,4 +33,19 @@ void* AllocateLarge(std::size_t Size)
         return nullptr;
     AdviseHugePages(Data, Size);
     return Data;
+}
+
+void* MapLarge(std::size_t Size)
+{
+    void* Data = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Data == MAP_FAILED)
+        return nullptr;
+    AdviseHugePages(Data, Size);
+    return Data;
+}
+
+void UnmapLarge(void* Data, std::size_t Size)
+{
+    if (Data)
+        munmap(Data, Size);
 }

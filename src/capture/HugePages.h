@@ -16,3 +16,9 @@ void AdviseHugePages(void* Data, std::size_t Size);
 // Size bytes, from a huge page on and marked as above when they are at
 // least one huge page; freed with std::free. Null when there is no memory.
 void* AllocateLarge(std::size_t Size);
+
+// Size bytes mapped from the system on their own, marked as above, and given
+// back to the system at once by UnmapLarge (a freed heap block may stay with
+// the process). Null when there is no memory.
+void* MapLarge(std::size_t Size);
+void UnmapLarge(void* Data, std::size_t Size);

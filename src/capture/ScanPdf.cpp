@@ -4,7 +4,6 @@
 #include "capture/JpegHeader.h"
 #include "core/Exception.h"
 
-#include <QTemporaryFile>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +11,6 @@
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
-#include <malloc.h>
 #include <optional>
 
 namespace
@@ -27,14 +25,21 @@ struct TJpegData {
     HPDF_UINT Position;
 };
 
+// Reading to the end lets the data go: the document is written once, and
+// each image leaves memory as the finished file takes it in (Finish).
 HPDF_STATUS ReadJpeg(HPDF_Stream Stream, HPDF_BYTE* Into, HPDF_UINT* Size)
 {
     auto* Data = static_cast<TJpegData*>(Stream->attr);
     const HPDF_UINT Count = std::min(*Size, Data->Size - Data->Position);
-    std::memcpy(Into, Data->Bytes + Data->Position, Count);
+    if (Count > 0)
+        std::memcpy(Into, Data->Bytes + Data->Position, Count);
     Data->Position += Count;
     const bool End = Count < *Size;
     *Size = Count;
+    if (End && Data->Bytes) {
+        UnmapLarge(Data->Bytes, Data->Size);
+        Data->Bytes = nullptr;
+    }
     return End ? HPDF_STREAM_EOF : HPDF_OK;
 }
 
@@ -43,7 +48,7 @@ HPDF_STATUS SeekJpeg(HPDF_Stream Stream, HPDF_INT Offset, HPDF_WhenceMode Mode)
     auto* Data = static_cast<TJpegData*>(Stream->attr);
     const qint64 Base = Mode == HPDF_SEEK_CUR ? Data->Position : Mode == HPDF_SEEK_END ? Data->Size : 0;
     const qint64 Target = Base + Offset;
-    if (Target < 0 || Target > Data->Size)
+    if (Target < 0 || Target > Data->Size || (!Data->Bytes && Target < Data->Size))
         return HPDF_STREAM_EOF;
     Data->Position = static_cast<HPDF_UINT>(Target);
     return HPDF_OK;
@@ -64,7 +69,7 @@ void FreeJpeg(HPDF_Stream Stream)
     auto* Data = static_cast<TJpegData*>(Stream->attr);
     if (!Data)
         return;
-    HPDF_FreeMem(Stream->mmgr, Data->Bytes);
+    UnmapLarge(Data->Bytes, Data->Size);
     HPDF_FreeMem(Stream->mmgr, Data);
     Stream->attr = nullptr;
 }
@@ -74,14 +79,17 @@ void FreeJpeg(HPDF_Stream Stream)
 HPDF_Stream JpegStream(HPDF_MMgr Memory, const QByteArray& Jpeg)
 {
     const auto Size = static_cast<HPDF_UINT>(Jpeg.size());
+    // The copy is mapped on its own, so letting it go gives it back to the
+    // system while the file is written.
+    auto* Bytes = static_cast<HPDF_BYTE*>(MapLarge(Size));
     auto* Data = static_cast<TJpegData*>(HPDF_GetMem(Memory, sizeof(TJpegData)));
-    auto* Bytes = static_cast<HPDF_BYTE*>(HPDF_GetMem(Memory, Size));
     auto* Stream = static_cast<HPDF_Stream>(HPDF_GetMem(Memory, sizeof(HPDF_Stream_Rec)));
-    if (!Data || !Bytes || !Stream) {
-        for (void* Block :
-            { static_cast<void*>(Data), static_cast<void*>(Bytes), static_cast<void*>(Stream) })
-            if (Block)
-                HPDF_FreeMem(Memory, Block);
+    if (!Bytes || !Data || !Stream) {
+        UnmapLarge(Bytes, Size);
+        if (Data)
+            HPDF_FreeMem(Memory, Data);
+        if (Stream)
+            HPDF_FreeMem(Memory, Stream);
         return nullptr;
     }
     std::memcpy(Bytes, Jpeg.constData(), Size);
@@ -99,6 +107,37 @@ HPDF_Stream JpegStream(HPDF_MMgr Memory, const QByteArray& Jpeg)
     Stream->attr = Data;
     return Stream;
 }
+
+// The finished file as libharu writes it, appended to the QByteArray in
+// attr.
+HPDF_STATUS WritePdf(HPDF_Stream Stream, const HPDF_BYTE* Data, HPDF_UINT Size)
+{
+    static_cast<QByteArray*>(Stream->attr)->append(reinterpret_cast<const char*>(Data), Size);
+    return HPDF_OK;
+}
+
+HPDF_INT32 TellPdf(HPDF_Stream Stream)
+{
+    return static_cast<HPDF_INT32>(static_cast<QByteArray*>(Stream->attr)->size());
+}
+
+// A write-only stream of libharu into Pdf, which it does not own; null when
+// memory runs out.
+HPDF_Stream PdfStream(HPDF_MMgr Memory, QByteArray* Pdf)
+{
+    auto* Stream = static_cast<HPDF_Stream>(HPDF_GetMem(Memory, sizeof(HPDF_Stream_Rec)));
+    if (!Stream)
+        return nullptr;
+    *Stream = {};
+    Stream->sig_bytes = HPDF_STREAM_SIG_BYTES;
+    Stream->type = HPDF_STREAM_CALLBACK;
+    Stream->mmgr = Memory;
+    Stream->error = Memory->error;
+    Stream->write_fn = WritePdf;
+    Stream->tell_fn = TellPdf;
+    Stream->attr = Pdf;
+    return Stream;
+}
 }
 
 // libharu reports errors through a handler and a status; the handler keeps
@@ -107,6 +146,7 @@ struct TScanPdf::TState {
     HPDF_Doc Doc = nullptr;
     HPDF_STATUS Error = HPDF_OK;
     HPDF_STATUS Detail = 0;
+    qint64 JpegBytes = 0; // of every page so far: the finished file's size, nearly
 
     static void HPDF_STDCALL Handler(HPDF_STATUS Error, HPDF_STATUS Detail, void* Data)
     {
@@ -116,11 +156,6 @@ struct TScanPdf::TState {
             State->Detail = Detail;
         }
     }
-
-    // An image is kept in one piece (StoreJpeg), which AllocateLarge puts
-    // in huge pages.
-    static void* HPDF_STDCALL Allocate(HPDF_UINT Size) { return AllocateLarge(Size); }
-    static void HPDF_STDCALL Free(void* Data) { std::free(Data); }
 
     // Raises Exception when Status or the handler reported a failure.
     void Check(HPDF_STATUS Status, const QString& What)
@@ -152,7 +187,7 @@ TScanPdf::TScanPdf(int Width, int Height)
                 .arg(HPDF_MAX_PAGE_SIZE));
     }
     // No memory pool: libharu never gives pool memory back before the end.
-    FState->Doc = HPDF_NewEx(&TState::Handler, &TState::Allocate, &TState::Free, 0, FState);
+    FState->Doc = HPDF_NewEx(&TState::Handler, nullptr, nullptr, 0, FState);
     if (!FState->Doc) {
         delete FState;
         throw Exception(u"Nie można utworzyć pliku PDF."_qs);
@@ -211,6 +246,7 @@ void TScanPdf::AddJpegPage(const QByteArray& Jpeg, QSize Pixels)
         throw Exception(What);
     // The image first: a rejected one leaves no empty page behind.
     HPDF_Image Image = StoreJpeg(Jpeg);
+    FState->JpegBytes += Jpeg.size();
     HPDF_Page Page = HPDF_AddPage(FState->Doc);
     FState->Check(Page ? HPDF_OK : HPDF_INVALID_PAGE, What);
     FState->Check(HPDF_Page_SetWidth(Page, static_cast<HPDF_REAL>(FPageSize.width())), What);
@@ -226,22 +262,23 @@ QByteArray TScanPdf::Finish()
     const QString What = u"Nie można zapisać pliku PDF"_qs;
     if (!FState->Doc)
         throw Exception(What);
-    QTemporaryFile File;
-    if (!File.open())
-        throw Exception(What + u": "_qs + File.errorString());
-    FState->Check(HPDF_SaveToFile(FState->Doc, QFile::encodeName(File.fileName()).constData()), What);
-    HPDF_Free(FState->Doc);
+    // libharu writes the file straight into Pdf, through a stream of ours in
+    // place of its byte-copying memory stream, and each image goes as soon
+    // as it is written (ReadJpeg): the document and the file are never held
+    // in full together.
+    QByteArray Pdf;
+    Pdf.reserve(static_cast<qsizetype>(FState->JpegBytes) + 64 * 1024 + FPages * 2048);
+    AdviseHugePages(Pdf.data(), static_cast<std::size_t>(Pdf.capacity()));
+    HPDF_Doc Doc = FState->Doc;
+    HPDF_Stream Writer = PdfStream(Doc->mmgr, &Pdf);
+    FState->Check(Writer ? HPDF_OK : HPDF_FAILD_TO_ALLOC_MEM, What);
+    if (Doc->stream)
+        HPDF_Stream_Free(Doc->stream);
+    Doc->stream = Writer;
+    const HPDF_STATUS Status = HPDF_SaveToStream(Doc);
+    // Nothing of the document is of use any more, whatever the outcome.
+    HPDF_Free(Doc);
     FState->Doc = nullptr;
-#ifdef __GLIBC__
-    // The document lived in small blocks; they go back to the system before
-    // the file is read back, or the process would hold the PDF twice.
-    malloc_trim(0);
-#endif
-    // The descriptor opened above still reads the file libharu wrote.
-    const qint64 Size = File.size();
-    QByteArray Pdf(static_cast<qsizetype>(Size), Qt::Uninitialized);
-    AdviseHugePages(Pdf.data(), static_cast<std::size_t>(Size));
-    if (Size <= 0 || !File.seek(0) || File.read(Pdf.data(), Size) != Size)
-        throw Exception(What + u": "_qs + File.errorString());
+    FState->Check(Status, What);
     return Pdf;
 }

@@ -8,7 +8,8 @@
 // page has the default size, which is the first image's size in pixels
 // taken as points; the image is drawn at (0, 0) at its own size. Only the
 // JPEG files are held, never the pages' pixels.
-class TScanPdf {
+class TScanPdf
+{
 public:
     // A document whose pages are Width x Height points. Raises Exception
     // when libharu cannot start one or the size is outside what a PDF page
@@ -25,10 +26,10 @@ public:
     int PageCount() const { return FPages; }
     QSize PageSize() const { return FPageSize; }
 
-    // The finished file. The document goes in the process (libharu writes
-    // it out through a temporary file and lets it go before the file is
-    // read back, so the document is never held twice), so this is the last
-    // call. Raises Exception when the file cannot be written or read.
+    // The finished file. The document goes in the process (each image is
+    // let go once it is in the file, so the document is never held twice),
+    // so this is the last call. Raises Exception when the file cannot be
+    // written.
     QByteArray Finish();
 
 private:
