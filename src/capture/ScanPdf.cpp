@@ -74,6 +74,22 @@ void FreeJpeg(HPDF_Stream Stream)
     Stream->attr = nullptr;
 }
 
+// A stream of libharu whose functions are ours, over Attr, with none of
+// them set yet; null when memory runs out.
+HPDF_Stream NewStream(HPDF_MMgr Memory, void* Attr)
+{
+    auto* Stream = static_cast<HPDF_Stream>(HPDF_GetMem(Memory, sizeof(HPDF_Stream_Rec)));
+    if (!Stream)
+        return nullptr;
+    *Stream = {};
+    Stream->sig_bytes = HPDF_STREAM_SIG_BYTES;
+    Stream->type = HPDF_STREAM_CALLBACK;
+    Stream->mmgr = Memory;
+    Stream->error = Memory->error;
+    Stream->attr = Attr;
+    return Stream;
+}
+
 // A read-only stream of libharu holding a copy of Jpeg; null when memory
 // runs out.
 HPDF_Stream JpegStream(HPDF_MMgr Memory, const QByteArray& Jpeg)
@@ -83,8 +99,8 @@ HPDF_Stream JpegStream(HPDF_MMgr Memory, const QByteArray& Jpeg)
     // system while the file is written.
     auto* Bytes = static_cast<HPDF_BYTE*>(MapLarge(Size));
     auto* Data = static_cast<TJpegData*>(HPDF_GetMem(Memory, sizeof(TJpegData)));
-    auto* Stream = static_cast<HPDF_Stream>(HPDF_GetMem(Memory, sizeof(HPDF_Stream_Rec)));
-    if (!Bytes || !Data || !Stream) {
+    HPDF_Stream Stream = Data ? NewStream(Memory, Data) : nullptr;
+    if (!Bytes || !Stream) {
         UnmapLarge(Bytes, Size);
         if (Data)
             HPDF_FreeMem(Memory, Data);
@@ -94,17 +110,11 @@ HPDF_Stream JpegStream(HPDF_MMgr Memory, const QByteArray& Jpeg)
     }
     std::memcpy(Bytes, Jpeg.constData(), Size);
     *Data = { Bytes, Size, 0 };
-    *Stream = {};
-    Stream->sig_bytes = HPDF_STREAM_SIG_BYTES;
-    Stream->type = HPDF_STREAM_CALLBACK;
-    Stream->mmgr = Memory;
-    Stream->error = Memory->error;
     Stream->read_fn = ReadJpeg;
     Stream->seek_fn = SeekJpeg;
     Stream->tell_fn = TellJpeg;
     Stream->size_fn = JpegSize;
     Stream->free_fn = FreeJpeg;
-    Stream->attr = Data;
     return Stream;
 }
 
@@ -125,17 +135,11 @@ HPDF_INT32 TellPdf(HPDF_Stream Stream)
 // memory runs out.
 HPDF_Stream PdfStream(HPDF_MMgr Memory, QByteArray* Pdf)
 {
-    auto* Stream = static_cast<HPDF_Stream>(HPDF_GetMem(Memory, sizeof(HPDF_Stream_Rec)));
-    if (!Stream)
-        return nullptr;
-    *Stream = {};
-    Stream->sig_bytes = HPDF_STREAM_SIG_BYTES;
-    Stream->type = HPDF_STREAM_CALLBACK;
-    Stream->mmgr = Memory;
-    Stream->error = Memory->error;
-    Stream->write_fn = WritePdf;
-    Stream->tell_fn = TellPdf;
-    Stream->attr = Pdf;
+    HPDF_Stream Stream = NewStream(Memory, Pdf);
+    if (Stream) {
+        Stream->write_fn = WritePdf;
+        Stream->tell_fn = TellPdf;
+    }
     return Stream;
 }
 }
