@@ -93,6 +93,7 @@ TMainForm::TMainForm()
     FPrinter = std::make_unique<TFormPrinter>(*this, *FPrinterWorker);
     connect(FPrinter.get(), &TFormPrinter::ReadyToClose, this, &QWidget::close);
     CreateOcr();
+    FScan = std::make_unique<TScan>(FScanPage, UI->Settings(), this);
     FFirstLoad = true;
 }
 
@@ -369,12 +370,15 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
         if (FOcr && FOcr->Created())
             FOcr->Read();
         break;
+    case cmdScanImage:
+        if (Data.HasArg(0))
+            FScan->ScanImage(Data.ArgText(0));
+        break;
     case cmdUpdate:
         FUpdate.StartUpdate(Data.ArgBool(0));
         break;
     case cmdToogleMenu:
     case cmdSettings:
-    case cmdScanImage:
         ConsoleLog(u"Polecenie "_qs + CommandName(Data.Command) + u" jest niedostępne w tej wersji programu."_qs);
         break;
     default:

@@ -17,6 +17,8 @@ struct TShellOptions {
     // Loopback port of the DevTools protocol; 0 = off.
     int RemoteDebuggingPort = 0;
     QString AutoAnswer;
+    // How the scanner dialogs answer themselves (see TScanAutoAnswer).
+    QString AutoScan;
     // Platform layer of the keyboard readers: "x11", "evdev", or empty for
     // the default; and where evdev's dev/ and sys/ are ("/" normally).
     QString RawInput;

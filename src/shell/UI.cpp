@@ -80,6 +80,9 @@ void TUI::SetupProfile()
     S->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     S->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    // The built-in PDF viewer (the only plugin Qt WebEngine 6 has) shows
+    // PDF documents in the page, such as a scan the page embeds.
+    S->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     S->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     // WebRTC keeps to proxied routes: the local addresses stay private.
     S->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
