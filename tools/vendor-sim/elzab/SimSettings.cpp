@@ -60,6 +60,16 @@ std::optional<int> InjectedFault(const std::string& Call)
     return std::nullopt;
 }
 
+std::string FaultSetting()
+{
+    return Env("KALVETOR_ELZAB_FAULT");
+}
+
+int TimeoutMs()
+{
+    return ToInt(Env("KALVETOR_ELZAB_TIMEOUT_MS")).value_or(5000);
+}
+
 std::array<std::int32_t, 8> VatValues()
 {
     std::array<std::int32_t, 8> Values{1, 2300, 800, 500, 0, 0, 0, 0};
