@@ -1,8 +1,8 @@
 #include "fiscal/ReadRetryBudget.h"
 
 namespace {
-int Attempts = DefaultRetryAttempts;
-int DelayMs = DefaultRetryDelayMs;
+thread_local int Attempts = DefaultRetryAttempts;
+thread_local int DelayMs = DefaultRetryDelayMs;
 }
 
 int RetryAttempts() { return Attempts; }

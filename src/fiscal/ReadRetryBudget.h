@@ -1,9 +1,10 @@
 #pragma once
 
 // How long drivers wait for a device's answer: up to Attempts × DelayMs
-// milliseconds. Process-wide, as only one printer exists at a time. The
-// fiscalizer narrows it around connecting and closing a document; drivers
-// reset it after each command.
+// milliseconds. Shared by the printers of the thread that does the fiscal
+// work (only one printer exists at a time). The fiscalizer narrows it
+// around connecting and closing a document; drivers reset it after each
+// command.
 constexpr int DefaultRetryAttempts = 240;
 constexpr int DefaultRetryDelayMs = 50;
 

@@ -1,5 +1,6 @@
 #include "core/Exception.h"
 #include "fiscal/Fiscalizer.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@ namespace {
 struct TScript {
     bool ConnectResult = true;
     bool EndFails = false;
+    bool EndCloses = true;   // a closing makes a document, also when it fails
+    bool MarkFails = false;  // the count of documents cannot be read
+    qint64 Documents = 0;
     bool DateFails = false;
     std::function<void()> DuringConnect;
     QStringList Calls;
@@ -36,6 +40,12 @@ public:
     bool GetConnected() override { return FUp; }
     void BeginReceipt(const QString& Nip, bool) override { S.Calls << u"BeginReceipt "_qs + Nip; }
     void CancelReceipt() override { S.Calls << u"CancelReceipt"_qs; }
+    TDocumentMark ReadDocumentMark(bool) override
+    {
+        if (S.MarkFails)
+            throw ELinkFault(u"no answer"_qs);
+        return {S.Documents, QString::number(S.Documents), std::nullopt};
+    }
     void AddPayment(std::uint8_t Kind, const QString& Name, double Amount, double) override
     {
         S.Calls << u"AddPayment %1 %2 %3"_qs.arg(Kind).arg(Name).arg(Amount);
@@ -55,6 +65,8 @@ private:
     QString End(const QString& Call)
     {
         S.Calls << Call + u" attempts=%1"_qs.arg(RetryAttempts());
+        if (S.EndCloses)
+            ++S.Documents;
         if (S.EndFails)
             throw Exception(u"(18) Błąd"_qs);
         return u"77"_qs;
@@ -168,7 +180,7 @@ TEST_F(FiscalizerTest, ReceiptDisconnectsAfterwardsInvoiceDoesNot)
     ASSERT_TRUE(ConnectTo(u"COM3"_qs));
     F.BeginReceipt(u"123"_qs, false);
     F.AddPayment(0, u"Gotówka"_qs, 10.005, 0);
-    EXPECT_EQ(F.EndReceipt(u"FV/1"_qs), u"77"_qs);
+    EXPECT_EQ(F.EndReceipt(u"FV/1"_qs), u"1"_qs);
     EXPECT_FALSE(F.Connected());
     EXPECT_EQ(F.Printer(), nullptr);
     EXPECT_EQ(S.Calls.mid(2), (QStringList{u"BeginReceipt 123"_qs, u"AddPayment 0 Gotówka 10.01"_qs,

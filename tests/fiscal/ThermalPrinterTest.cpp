@@ -1,7 +1,10 @@
 #include "fiscal/drivers/thermal/ThermalPrinter.h"
 #include "core/Exception.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/ThermalTestPeer.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -448,13 +451,20 @@ TEST_F(ThermalPrinterTest, DailyReportIsTheLastDailyRecord)
         Sent(), TBodies({ "26;1#s1/", "27#s", "26;1#s2/", "27#s", "26;1#s3/", "27#s", "26;1#s4/", "27#s" }));
 }
 
-TEST_F(ThermalPrinterTest, SilentDeviceGivesEmptyAnswersWithinTheBudget)
+TEST_F(ThermalPrinterTest, SilentDeviceIsALinkFaultWithinTheBudget)
 {
     ConnectPrinter();
     Device.Update([](TFakeThermal& D) { D.Silent = true; });
     SetRetryDelayMs(10);
     SetRetryAttempts(5);
-    EXPECT_TRUE(Printer->SendCommand("#r", true).isEmpty()); // no error reported
+    // Without the status answer the command's outcome is unknown: no
+    // error is no success either. The query is asked once more on a fresh
+    // link first.
+    QElapsedTimer Clock;
+    Clock.start();
+    EXPECT_THROW(Printer->SendCommand("#r", true), ELinkFault);
+    EXPECT_LT(Clock.elapsed(), 2000);
+    EXPECT_EQ(Peer.Bodies().count("23#s"), 2);
     SetRetryDelayMs(10);
     SetRetryAttempts(5);
     EXPECT_EQ(Raised([&] { Printer->ReadTaxRates(); }), QStringLiteral("Transmission error"));
