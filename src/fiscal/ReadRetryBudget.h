@@ -14,8 +14,11 @@ void SetRetryAttempts(int Attempts);
 void SetRetryDelayMs(int DelayMs);
 // Attempts × delay, the longest wait for one answer.
 int RetryBudgetMs();
-// Back to 240 attempts of 50 ms.
+// Back to 240 attempts of the base delay.
 void ResetRetryBudget();
+// The delay ResetRetryBudget goes back to: DefaultRetryDelayMs unless set
+// (tests shorten every wait with it).
+void SetBaseRetryDelayMs(int DelayMs);
 
 // Sets the attempt count for a scope and resets the budget when it ends,
 // also when an exception leaves it.

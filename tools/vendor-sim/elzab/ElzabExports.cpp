@@ -44,12 +44,18 @@ void Sleep(int Ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
 }
 
+// One count of calls for every entry point.
+TCallFaults& Faults()
+{
+    static TCallFaults Plan;
+    return Plan;
+}
+
 // A call to the printer under the fault due at it.
 template <class TBody>
 int Faulted(const char* Name, TElzabDevice& Device, TBody& Body)
 {
-    static TCallFaults Faults;
-    const TCallFault Fault = Faults.Next(FaultSetting(), Name);
+    const TCallFault Fault = Faults().Next(FaultSetting(), Name);
     switch (Fault.Kind) {
     case TCallFaultKind::Refuse:
     case TCallFaultKind::RefuseAlways:
