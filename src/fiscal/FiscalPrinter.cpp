@@ -455,7 +455,8 @@ QByteArray TmtFiscalPrinter::ReadAnswer(char Stop, int MaxCount, const QByteArra
         // Rounds of one read time-out at most, so a silent device is given
         // up when the budget ends, not by the time-out count.
         const int Wait = WaitCap(int(std::min<qint64>(Deadline.remainingTime(), ReadTimeoutMs)));
-        Answer += ReadUntil(Stop, std::min(MaxCount, FAnswerLimit + 1 - int(Answer.size())), Allowed, Wait);
+        const QByteArray Chunk = ReadUntil(Stop, std::min(MaxCount, FAnswerLimit + 1 - int(Answer.size())), Allowed, Wait);
+        Answer += Chunk;
         if (Answer.size() > FAnswerLimit) {
             Log(u"Answer longer than %1 bytes cut off"_qs.arg(FAnswerLimit));
             // The rest of it must not pass for the next answer.
@@ -470,6 +471,10 @@ QByteArray TmtFiscalPrinter::ReadAnswer(char Stop, int MaxCount, const QByteArra
             return Answer;
         }
         if (FReadAborted || Deadline.hasExpired() || (FClock && FClock->Expired()))
+            return Answer;
+        // Devices send an answer in one go: one that began and then
+        // paused for a whole read time-out was cut short.
+        if (Chunk.isEmpty() && !Answer.isEmpty() && Wait >= ReadTimeoutMs)
             return Answer;
     }
 }

@@ -242,9 +242,10 @@ protected:
     // itself.
     QByteArray TakeWaiting();
     // A whole answer: reads chunks with ReadUntil until Complete(answer)
-    // holds, the read-retry budget or the document's time has passed, or
-    // the reading is aborted (then after one chunk). Returns what was
-    // collected, never more than the answer limit.
+    // holds, the read-retry budget or the document's time has passed, the
+    // reading is aborted (then after one chunk), or an answer that began
+    // pauses for a whole read time-out. Returns what was collected, never
+    // more than the answer limit.
     QByteArray ReadAnswer(char Stop, int MaxCount, const QByteArray& Allowed,
                           const std::function<bool(const QByteArray&)>& Complete);
     // Creates the link that Port names (not yet open); FreeConnection
