@@ -323,6 +323,9 @@ void TmtFiscalPrinter::Write(const QByteArray& Data)
         const QByteArray Stale = TakeWaiting();
         if (!Stale.isEmpty())
             Log(u"Dropped: "_qs + FromWire(Stale));
+        // A device that would not stop sending took the link with it.
+        if (!FLink)
+            Reopen();
         FLink->Write(Data, WaitCap(ConnectTimeoutMs));
     } catch (const std::exception& E) {
         // While connecting the version query tells the outcome.

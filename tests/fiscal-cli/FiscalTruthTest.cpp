@@ -71,6 +71,9 @@ TEST_P(FiscalTruth, FieldFaultEndsAsTheDeviceSays)
 
     TRun Run = RunCli(Print(Sim, F, Document, 1));
     const QString Outcome = Run.Out.trimmed().split(u'\n').last();
+    // Within the document's deadline: 8 s and twice the wire time of this
+    // receipt's few kilobytes at 9600 baud, with starting the program.
+    EXPECT_LT(Run.ElapsedMs, 15000);
     if (F.Printed) {
         EXPECT_EQ(Outcome.startsWith(u"receiptPrinted(1,true, "_qs), *F.Printed) << Outcome.toStdString();
     }

@@ -223,8 +223,10 @@ TEST_P(FaultMatrix, PageHearsWhatTheDeviceMadeWhateverTheFault)
         QString Fault;
         int At;
     };
+    // Besides the seven: answers cut short, and answers without end.
+    const QStringList Kinds = Faults() + QStringList{u"truncate"_qs, u"flood"_qs};
     std::vector<TCell> Cells;
-    for (const QString& Fault : Faults())
+    for (const QString& Fault : Kinds)
         for (int At = 1; At <= Commands; ++At)
             Cells.push_back({Fault, At});
 
@@ -254,10 +256,10 @@ TEST_P(FaultMatrix, PageHearsWhatTheDeviceMadeWhateverTheFault)
         ADD_FAILURE() << F.toStdString();
     QString Summary = u"%1: %2 commands x %3 faults = %4 cells in %5 s;"_qs.arg(QString::fromStdString(CaseName(C)))
                           .arg(Commands)
-                          .arg(Faults().size())
+                          .arg(Kinds.size())
                           .arg(Cells.size())
                           .arg(double(Clock.elapsed()) / 1000, 0, 'f', 1);
-    for (const QString& Fault : Faults()) {
+    for (const QString& Fault : Kinds) {
         const auto& T = Tally[Fault];
         Summary += u" %1 %2/%3/%4"_qs.arg(Fault)
                        .arg(T.count(u"printed"_qs) ? T.at(u"printed"_qs) : 0)

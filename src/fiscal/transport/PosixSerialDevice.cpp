@@ -167,6 +167,9 @@ private:
         ::cfsetospeed(&tio, B9600);
         if (::tcsetattr(Fd, TCSANOW, &tio) < 0)
             throw Exception(QStringLiteral("can not set up port %1: %2").arg(FPath, SystemError(errno)));
+        // What arrived while the port was closed belongs to no exchange of
+        // this link (the rest of an answer cut short, a device's babble).
+        ::tcflush(Fd, TCIFLUSH);
 
         // Modem lines: a pseudo-terminal or a three-wire adapter has none
         // and refuses the call, which is no reason to give up the port.

@@ -170,6 +170,8 @@ QString TPrinterSimulator::Control(const QString &Line)
         b = TLinkBehaviour();
         FDevice->ClearFailures();
         FFaults.Clear();
+        for (TSimLink *l : std::as_const(FLinks))
+            l->StopFlood();
     } else if (cmd == u"status" && w.size() == 1) {
         return QStringLiteral("ok ") + Status();
     } else if (cmd == u"help") {

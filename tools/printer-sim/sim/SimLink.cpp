@@ -33,6 +33,14 @@ void TSimLink::Drop()
     Close(false);
 }
 
+void TSimLink::StopFlood()
+{
+    if (!FFlooding)
+        return;
+    FFlooding = false;
+    FOutput.clear();
+}
+
 void TSimLink::Received(const QByteArray &Bytes)
 {
     if (!FOpen || FDropWhenSent)

@@ -21,6 +21,8 @@ public:
     QString Name() const { return FName; }
     // Closes at once; answers not yet sent are lost.
     void Drop();
+    // A flood of bytes after the answers ends, with what of it is queued.
+    void StopFlood();
     bool IsOpen() const { return FOpen; }
 
 signals:
