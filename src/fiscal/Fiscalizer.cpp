@@ -175,9 +175,9 @@ void TmtFiscalizer::BeginDocument(bool Invoice)
     FMarkBefore = FPrinter->ReadDocumentMark(Invoice);
     Log(u"Documents counted before: "_qs + QString::number(FMarkBefore.Counter));
     FDocumentOpen = true;
-    // A new document: an earlier one's late truth no longer stands for it.
-    if (FDocumentKey != FPrintedEarlierKey)
-        FPrintedEarlierKey.clear();
+    // A document is printed only when it is not known as printed already:
+    // the earlier one's late truth is used up.
+    FPrintedEarlierKey.clear();
 }
 
 void TmtFiscalizer::BeginReceipt(const QString& Nip, bool Pharmaceutical)

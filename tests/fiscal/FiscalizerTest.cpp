@@ -239,3 +239,81 @@ TEST_F(FiscalizerTest, Properties)
     F.SetProtocol(fpEmar);
     EXPECT_FALSE(F.Connected());
 }
+
+TEST_F(FiscalizerTest, OutcomeIsTheDevicesCountOfDocuments)
+{
+    // Whatever the closing said, the count of documents before the begin
+    // and after the closing decides; a document not made is cancelled.
+    struct Case {
+        const char* Name;
+        bool EndFails;
+        bool EndCloses;
+        bool CountUnreadable;
+        TDocumentOutcome::TKind Kind;
+    };
+    const Case Cases[] = {
+        {"closed", false, true, false, TDocumentOutcome::Printed},
+        {"closed, a command after the closing refused", true, true, false, TDocumentOutcome::Printed},
+        {"closing taken, no document", false, false, false, TDocumentOutcome::NotPrinted},
+        {"closing refused", true, false, false, TDocumentOutcome::NotPrinted},
+        {"count unreadable after the closing", true, true, true, TDocumentOutcome::Unknown},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        S = TScript();
+        S.Documents = 41;
+        ASSERT_TRUE(ConnectTo(u"COM3"_qs));
+        F.StartDocumentClock(u"key"_qs);
+        F.BeginReceipt({}, false);
+        S.EndFails = C.EndFails;
+        S.EndCloses = C.EndCloses;
+        S.MarkFails = C.CountUnreadable;
+        S.Calls.clear();
+        TDocumentOutcome Outcome;
+        try {
+            Outcome.Number = F.EndReceipt(u"PA/1"_qs);
+            Outcome.Kind = TDocumentOutcome::Printed;
+        } catch (const EDocumentNotPrinted& E) {
+            Outcome = E.Outcome();
+        }
+        F.StopDocumentClock();
+        EXPECT_EQ(Outcome.Kind, C.Kind) << Outcome.Reason.toStdString();
+        EXPECT_EQ(Outcome.Number, C.Kind == TDocumentOutcome::Printed ? u"42"_qs : QString());
+        EXPECT_EQ(S.Calls.contains(u"CancelReceipt"_qs), C.Kind == TDocumentOutcome::NotPrinted)
+            << S.Calls.join(u", "_qs).toStdString();
+        if (C.Kind == TDocumentOutcome::Unknown) {
+            EXPECT_TRUE(Outcome.Reason.contains(u"Sprawdź wydruk w drukarce"_qs)) << Outcome.Reason.toStdString();
+        }
+        EXPECT_FALSE(F.Connected());
+    }
+}
+
+TEST_F(FiscalizerTest, UnknownOutcomeIsReadAtTheNextConnect)
+{
+    for (const bool Made : {true, false}) {
+        SCOPED_TRACE(Made ? "made" : "not made");
+        S = TScript();
+        ASSERT_TRUE(ConnectTo(u"COM3"_qs));
+        F.StartDocumentClock(u"the document"_qs);
+        F.BeginReceipt({}, false);
+        S.EndCloses = Made;
+        S.MarkFails = true;
+        EXPECT_THROW(F.EndReceipt({}), EDocumentNotPrinted);
+        F.StopDocumentClock();
+        EXPECT_EQ(F.PrintedEarlier(u"the document"_qs), QString());
+
+        // The printer answers again: the truth is read and logged, and the
+        // same document sent again is known as printed.
+        S.MarkFails = false;
+        Log.clear();
+        ASSERT_TRUE(F.Connect());
+        EXPECT_EQ(F.PrintedEarlier(u"the document"_qs), Made ? u"1"_qs : QString());
+        EXPECT_EQ(F.PrintedEarlier(u"another document"_qs), QString());
+        EXPECT_TRUE(Log.contains(Made ? u"[FISCALIZER] The earlier document, whose outcome was unknown, was printed "
+                                        "as number 1"_qs
+                                      : u"[FISCALIZER] The earlier document, whose outcome was unknown, was not "
+                                        "printed"_qs))
+            << Log.join(u'\n').toStdString();
+        F.Disconnect();
+    }
+}
