@@ -2,12 +2,13 @@
 # Runs the shell on the local demo of the cloud service (demo/) with a
 # simulated Thermal fiscal printer; everything stays on 127.0.0.1.
 #
-#   scripts/demo.sh [--autorun receipt|invoice|none] [--seconds N]
+#   scripts/demo.sh [--autorun receipt|invoice|scan|none] [--seconds N]
 #                   [--port N] [--printer-port N] [--headless] [--no-build]
 #
 # With a display the window stays until it is closed. Without one (or with
 # --headless) the shell runs on a private X server: the sales page prints a
-# sample receipt by itself (--autorun, default receipt), a screenshot is
+# sample receipt by itself (--autorun, default receipt; scan pairs a
+# simulated barcode scanner and scans two products first), a screenshot is
 # taken, and the script ends within --seconds (default 120); its exit status
 # says whether the document was printed. --no-build runs what is built.
 # Files of the run: build/demo-run/ (screenshot.png, paper.txt, logs, data/).
@@ -34,12 +35,12 @@ while [ $# -gt 0 ]; do
     *) echo "demo: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
-case "$autorun" in ''|receipt|invoice|none) ;; *) echo "demo: --autorun takes receipt, invoice or none" >&2; exit 2 ;; esac
+case "$autorun" in ''|receipt|invoice|scan|none) ;; *) echo "demo: --autorun takes receipt, invoice, scan or none" >&2; exit 2 ;; esac
 
 # Without a display: build first, then run this script again on a private X
 # server that xvfb-run removes when the script ends.
 if [ -z "${KALVETOR_DEMO_UNDER_XVFB:-}" ]; then
-  [ -n "$build_first" ] && bash "$root/scripts/build.sh" Kalvetor_UI kalvetor-printer-sim
+  [ -n "$build_first" ] && bash "$root/scripts/build.sh" Kalvetor_UI kalvetor-printer-sim kalvetor-keyboard-sim
   if [ -n "$headless" ] || [ -z "${DISPLAY:-}" ]; then
     exec env KALVETOR_DEMO_UNDER_XVFB=1 KALVETOR_DEMO_HEADLESS=1 \
       xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash "$0" \
@@ -81,12 +82,12 @@ wait_for() {
 "$build/bin/kalvetor-printer-sim" --tcp "127.0.0.1:$printer_port" --paper "$run/paper.txt" \
   >"$run/printer.out" 2>"$run/printer.log" &
 pids+=($!)
-wait_for "$run/printer.out" '^ready' 10 "${pids[-1]}" || { echo "demo: the printer simulator did not start (see $run/printer.log)" >&2; exit 1; }
+wait_for "$run/printer.out" '^ready' 60 "${pids[-1]}" || { echo "demo: the printer simulator did not start (see $run/printer.log)" >&2; exit 1; }
 printer="$(sed -n 's/^tcp //p' "$run/printer.out" | head -1)"
 
 python3 "$root/demo/server.py" "$web_port" >"$run/web.out" 2>"$run/web.log" &
 pids+=($!)
-wait_for "$run/web.out" '^[0-9]' 10 "${pids[-1]}" || { echo "demo: the demo server did not start (see $run/web.log)" >&2; exit 1; }
+wait_for "$run/web.out" '^[0-9]' 60 "${pids[-1]}" || { echo "demo: the demo server did not start (see $run/web.log)" >&2; exit 1; }
 base="http://127.0.0.1:$(head -1 "$run/web.out")"
 
 # The printer settings, the first page (the login page, or the sales page
@@ -117,6 +118,7 @@ export XDG_CONFIG_HOME="$run/config"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 args=(--data-dir "$run/data" --domain 127.0.0.1 --service-url "$base/login" --trace)
 echo "demo: service $base, printer simulator $printer (Thermal), paper roll $run/paper.txt"
+echo "demo: a barcode scanner without hardware: $build/bin/kalvetor-keyboard-sim x11 czytnik 5901234123457"
 
 if [ -z "$headless" ]; then
   echo "demo: close the window to end"
@@ -136,7 +138,21 @@ if ! wait_for "$run/shell.log" '\[demo\] Strona gotowa' "$seconds" "$shell"; the
   echo "demo: the sales page did not come up (see $run/shell.log)" >&2
   status=1
 elif [ -n "$autorun" ]; then
-  if ! wait_for "$run/shell.log" '\[demo\] ← \(receiptPrinted\|bh\)(' $((deadline - SECONDS)) "$shell"; then
+  if [ "$autorun" = scan ]; then
+    # The page asks to pair; the simulated scanner types a code for the
+    # pairing, then the codes of two products of the catalogue.
+    scanner=("$build/bin/kalvetor-keyboard-sim" x11 czytnik)
+    if ! wait_for "$run/shell.log" '\[demo\] → ui.pairDevice' 30 "$shell" ||
+       ! "${scanner[@]}" 123456789 >/dev/null ||
+       ! wait_for "$run/shell.log" '\[demo\] ← uiOnDevicePaired' 30 "$shell" ||
+       ! "${scanner[@]}" 5901234123457 5900000000022 >/dev/null; then
+      echo "demo: the simulated scanner could not be paired (see $run/shell.log)" >&2
+      status=1
+    fi
+  fi
+  if [ $status -ne 0 ]; then
+    :
+  elif ! wait_for "$run/shell.log" '\[demo\] ← \(receiptPrinted\|bh\)(' $((deadline - SECONDS)) "$shell"; then
     echo "demo: no answer from the printer in $seconds s (see $run/shell.log)" >&2
     status=1
   elif ! grep -q '\[demo\] ← receiptPrinted([0-9]*, true' "$run/shell.log"; then

@@ -11,7 +11,8 @@ packages=(
   qt6-l10n-tools libgl-dev
   nlohmann-json3-dev libpugixml-dev libhpdf-dev zlib1g-dev libjpeg-dev
   libsane-dev sane-utils libsane1
-  xvfb xauth x11-utils libxtst6 imagemagick socat python3 nodejs
+  libx11-dev libxi-dev libxtst-dev
+  xvfb xauth x11-utils libxtst6 xdotool imagemagick socat python3 nodejs
   fonts-dejavu-core procps
 )
 

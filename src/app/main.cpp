@@ -2,6 +2,7 @@
 // data module, then the main window; at the end the window goes first, then
 // the data module writes the settings, then the runtime shuts down with the
 // application object.
+#include "shell/BrowserRuntime.h"
 #include "shell/MainForm.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ShellOptions.h"

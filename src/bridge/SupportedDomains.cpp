@@ -9,6 +9,24 @@ QString EntryHost(const QString& Entry)
     return Trimmed;
 }
 
+// A host name of two or more dot-separated labels of letters, digits,
+// hyphens and underscores: as an entry it matches itself and its subdomains
+// only, never as a fragment inside other names.
+bool IsWholeHostName(const QString& Host)
+{
+    const QStringList Labels = Host.split(u'.');
+    if (Labels.size() < 2)
+        return false;
+    for (const QString& Label : Labels) {
+        if (Label.isEmpty())
+            return false;
+        for (const QChar Ch : Label)
+            if (!Ch.isLetterOrNumber() && Ch != u'-' && Ch != u'_')
+                return false;
+    }
+    return true;
+}
+
 bool MatchesOnLabels(const QString& Host, const QString& Entry)
 {
     // A full domain name ("pomoc.example.com") is the host or its parent.
@@ -42,4 +60,22 @@ bool IsSupportedHost(const QString& Host, const QStringList& Domains)
 bool IsSupportedUrl(const QUrl& Url, const QStringList& Domains)
 {
     return IsSupportedHost(Url.host(), Domains);
+}
+
+QStringList AcceptedPageDomains(const QStringList& Requested, const QStringList& StartDomains, QStringList* Refused)
+{
+    QStringList Start;
+    for (const QString& Entry : StartDomains)
+        Start << EntryHost(Entry);
+    QStringList Accepted;
+    for (const QString& Entry : Requested) {
+        const QString Host = EntryHost(Entry);
+        if (Host.isEmpty())
+            continue;
+        if (Start.contains(Host) || (IsWholeHostName(Host) && IsSupportedHost(Host, StartDomains)))
+            Accepted << Host;
+        else if (Refused)
+            *Refused << Entry.trimmed();
+    }
+    return Accepted;
 }

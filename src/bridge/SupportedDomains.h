@@ -13,3 +13,13 @@
 // An entry written as an address counts with its host.
 bool IsSupportedHost(const QString& Host, const QStringList& Domains);
 bool IsSupportedUrl(const QUrl& Url, const QStringList& Domains);
+
+// The entries of a page's list that may join the start list (the entries
+// the shell was started with): an entry equal to a start entry, or a whole
+// host name of two labels or more ("app.kalvetor.pl", an address's host)
+// that the start list already supports. Such an entry supports nothing the
+// start list did not, so a script that reaches the command can never open
+// the bridge to its own site. A fragment of the page's own ("evil.", ".pl")
+// or a host outside the start list is left out and named in Refused.
+QStringList AcceptedPageDomains(const QStringList& Requested, const QStringList& StartDomains,
+                                QStringList* Refused = nullptr);

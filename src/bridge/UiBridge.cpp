@@ -6,8 +6,8 @@
 #include <QWebChannel>
 #include <QWebEnginePage>
 
-TUiBridge::TUiBridge(QWebEnginePage* Page, TDomains Domains, TSink Sink, QObject* Parent)
-    : QObject(Parent), FPage(Page), FDomains(std::move(Domains)), FSink(std::move(Sink))
+TUiBridge::TUiBridge(QWebEnginePage* Page, TDomains Domains, TSink Sink, TRefused Refused, QObject* Parent)
+    : QObject(Parent), FPage(Page), FDomains(std::move(Domains)), FSink(std::move(Sink)), FRefused(std::move(Refused))
 {
 }
 
@@ -15,7 +15,7 @@ void TUiBridge::Install()
 {
     auto* Channel = new QWebChannel(this);
     Channel->registerObject(QString::fromLatin1(UiBridgeObjectName), this);
-    FPage->setWebChannel(Channel);
+    FPage->setWebChannel(Channel, UiBridgeWorldId);
 }
 
 QVariantList TUiBridge::ConvertArgs(const QVariantList& Entries)
@@ -39,15 +39,20 @@ QVariantList TUiBridge::ConvertArgs(const QVariantList& Entries)
     return Args;
 }
 
-void TUiBridge::call(const QString& Name, const QVariantList& Args)
+void TUiBridge::call(const QString& Name, const QVariantList& Args, const QString& Origin)
 {
     // The page may have navigated to another site since the script ran.
-    if (!FPage || !IsSupportedUrl(FPage->url(), FDomains()))
+    const QStringList Domains = FDomains();
+    if (!FPage || !IsSupportedUrl(FPage->url(), Domains) || !IsSupportedUrl(QUrl(Origin), Domains)) {
+        FRefused(Name, Origin);
         return;
-    // Only what `ui` itself sends: a page writing to the channel directly
-    // cannot close the window or open addresses outside.
-    if (!IsForwardedUiFunction(Name))
+    }
+    // Only what `ui` itself sends: the windows' own commands (closing the
+    // window, opening addresses outside) never come from a page.
+    if (!IsForwardedUiFunction(Name)) {
+        FRefused(Name, Origin);
         return;
+    }
     const int Command = FindCommand(Name);
     if (Command < 0)
         return;

@@ -1,9 +1,10 @@
 #include "bridge/UiScript.h"
 
+#include "bridge/UiValues.h"
 #include "core/JsString.h"
 
 namespace {
-enum TKind { kForward, kForwardResult, kLocal, kBoth };
+enum TKind { kForward, kLocal, kBoth };
 
 struct TMember {
     const char* Name;
@@ -33,7 +34,7 @@ const TMember Members[] = {
     {"getConfig", "name, value", kLocal},
     {"loadSettings", "value", kLocal},
     {"setConfig", "name, value", kBoth},
-    {"supportedDomains", "csv", kForwardResult},
+    {"supportedDomains", "csv", kForward},
     {"remoteHelp", "", kForward},
     {"scanImage", "scanInfo", kForward},
     {"pairDeviceCancel", "deviceName", kForward},
@@ -43,10 +44,64 @@ const TMember Members[] = {
     {"setViewState", "state", kForward},
 };
 
-// Runs inside an IIFE with `V` (the values), `live` and `ui` in scope.
-const char* const Runtime = R"JS(
-  var tree = {};
-  function text(a) { return typeof a === 'string' ? a : ''; }
+// The isolated world's global under which a frame's bridge is found by the
+// same-origin frames below it and by UiSettingsPushedScript.
+const char* const BridgeKey = "__kalvetorUiBridge";
+
+// Page world, inside the IIFE of `ui`. The isolated world offers its
+// element in a MouseEvent's relatedTarget (a DOM node is the one thing both
+// worlds share); whichever script runs first, the "ready" event or the
+// offer brings the two together. The element is never in the document, so
+// no page code reaches it by accident and document.open() cannot clear its
+// listener.
+const char* const PageRuntime = R"JS(
+  var node = null;
+  // The shell's settings push arrives as it always has: in the global
+  // `settings`, then through ui.loadSettings, which a page may wrap.
+  function pushed(e) {
+    window.settings = e.detail;
+    if (typeof ui.loadSettings === 'function') ui.loadSettings(window.settings);
+  }
+  function take(e) {
+    if (node || !e.relatedTarget) return;
+    node = e.relatedTarget;
+    node.addEventListener('kalvetor-ui-settings', pushed);
+    document.removeEventListener('kalvetor-ui-bridge', take);
+  }
+  document.addEventListener('kalvetor-ui-bridge', take);
+  document.dispatchEvent(new Event('kalvetor-ui-ready'));
+  function convert(a) {
+    if (typeof a === 'string') return ['s', a];
+    if (typeof a === 'boolean') return ['b', a];
+    if (a instanceof Date) {
+      var ms = a.getTime() - a.getTimezoneOffset() * 60000;
+      return ['f', ms / 86400000 + 25569];
+    }
+    if (typeof a === 'number') {
+      if (Number.isInteger(a) && a >= -2147483648 && a <= 2147483647) return ['i', a];
+      return isFinite(a) ? ['f', a] : null;
+    }
+    return null;
+  }
+  function call(name, args, result) {
+    if (!node) return result ? '' : undefined;
+    var list = [];
+    for (var i = 0; i < args.length; i++) list.push(convert(args[i]));
+    node.removeAttribute('data-result');
+    node.dispatchEvent(new CustomEvent('kalvetor-ui-call', { detail: [name, list] }));
+    var r = node.getAttribute('data-result');
+    return result ? (r === null ? '' : r) : undefined;
+  }
+)JS";
+
+// Isolated world, inside an IIFE after the web channel client, with KINDS,
+// BRIDGE, VALUES and KEY in scope. Arguments arrive as [kind, value] pairs.
+const char* const BridgeRuntime = R"JS(
+  var values = null, tree = {};
+  function kindOf(name) {
+    return typeof name === 'string' && Object.prototype.hasOwnProperty.call(KINDS, name) ? KINDS[name] : '';
+  }
+  function text(e) { return e && e[0] === 's' ? e[1] : ''; }
   function names(path) {
     return String(path).split('/').filter(function (n) { return n !== ''; });
   }
@@ -72,97 +127,113 @@ const char* const Runtime = R"JS(
     }
     node[n[n.length - 1]] = value;
   }
+  // ui.loadSettings: "&bsol;" stands for a backslash (SettingsPushText).
   function loadSettings(value) {
-    if (typeof value !== 'string') return;
     try {
       var t = JSON.parse(value.split('&bsol;').join('\\'));
       if (isObj(t)) tree = t;
     } catch (e) { /* not a JSON object: the copy stays as it was */ }
   }
-  function convert(a) {
-    if (typeof a === 'string') return ['s', a];
-    if (typeof a === 'boolean') return ['b', a];
-    if (a instanceof Date) {
-      var ms = a.getTime() - a.getTimezoneOffset() * 60000;
-      return ['f', ms / 86400000 + 25569];
+  function topOrigin() {
+    var a = location.ancestorOrigins;
+    return window.top !== window && a && a.length ? a[a.length - 1] : '';
+  }
+  // The shell answers only a document of a supported origin; anywhere else
+  // the request fails and `ui` stays dead.
+  function load() {
+    var url = VALUES, top = topOrigin();
+    if (top) url += '?top=' + encodeURIComponent(top);
+    try {
+      var x = new XMLHttpRequest();
+      x.open('GET', url, false);
+      x.send();
+      var v = x.status === 200 ? JSON.parse(x.responseText) : null;
+      if (!isObj(v)) return false;
+      values = v;
+      tree = {};
+      if (typeof v.settings === 'string') loadSettings(v.settings);
+      return true;
+    } catch (e) {
+      return false; /* refused */
     }
-    if (typeof a === 'number') {
-      if (Number.isInteger(a) && a >= -2147483648 && a <= 2147483647) return ['i', a];
-      return isFinite(a) ? ['f', a] : null;
-    }
-    return null;
   }
-  var bridge = null, pending = [];
-  var viaTop = null;
-  function forward(name, args) {
-    if (viaTop) { viaTop[name].apply(viaTop, args); return; }
-    var list = [];
-    for (var i = 0; i < args.length; i++) list.push(convert(args[i]));
-    if (bridge) bridge.call(name, list); else pending.push([name, list]);
-  }
-  // Only main frames have the channel; a frame of the same site as its top
-  // page sends through the top page's ui (a foreign top page is unreachable).
-  if (live && window.top !== window) {
-    try { if (window.top.ui && window.top.location.hostname === location.hostname) viaTop = window.top.ui; } catch (e) { viaTop = null; }
-  }
-  if (live && !viaTop && typeof QWebChannel === 'function' && window.qt && qt.webChannelTransport) {
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-      bridge = channel.objects[BRIDGE] || null;
-      if (!bridge) return;
-      var queued = pending; pending = [];
-      queued.forEach(function (p) { bridge.call(p[0], p[1]); });
+  function live() { return !!values || load(); }
+  function hasChannel() { return !!(window.qt && window.qt.webChannelTransport); }
+  var channel = null, pending = null;
+  function viaChannel(name, list, origin) {
+    if (channel) { channel.call(name, list, origin); return; }
+    if (pending) { pending.push([name, list, origin]); return; }
+    pending = [[name, list, origin]];
+    new QWebChannel(window.qt.webChannelTransport, function (c) {
+      channel = c.objects[BRIDGE] || null;
+      var queued = pending;
+      pending = null;
+      if (channel) queued.forEach(function (p) { channel.call(p[0], p[1], p[2]); });
     });
   }
-  if (live && V.settings) {
-    try { var t0 = JSON.parse(V.settings); if (isObj(t0)) tree = t0; } catch (e) { /* starts empty */ }
+  // Only a main frame has the channel. A frame below it hands its calls to
+  // its top page, which passes them on with the origin the browser stamped
+  // on the message; the window checks that origin again.
+  function forward(name, list) {
+    if (hasChannel()) viaChannel(name, list, location.origin);
+    else if (values.topSupported) window.top.postMessage({ kalvetorUi: [name, list] }, topOrigin());
   }
   var local = {
-    getHardwareKey: function () { return V.hardwareKey; },
-    getDeviceName: function () { return V.deviceName; },
-    getVersion: function () { return V.version; },
-    getFiscalProtocols: function () { return V.protocols; },
-    getComPorts: function () { return V.ports; },
-    getConfig: function (args) { return getValue(text(args[0]), text(args[1])); },
-    loadSettings: function (args) { loadSettings(args[0]); }
+    getHardwareKey: function () { return String(values.hardwareKey || ''); },
+    getDeviceName: function () { return String(values.deviceName || ''); },
+    getVersion: function () { return String(values.version || ''); },
+    getFiscalProtocols: function () { return String(values.fiscalProtocols || ''); },
+    getComPorts: function () { return String(values.comPorts || ''); },
+    getConfig: function (l) { return getValue(text(l[0]), text(l[1])); },
+    loadSettings: function (l) { if (l[0] && l[0][0] === 's') loadSettings(l[0][1]); }
   };
-  function call(name, kind, args) {
-    if (!live) return kind === 'local' && name !== 'loadSettings' ? '' : undefined;
-    if (kind === 'local') return local[name](args);
-    if (kind === 'both') setValue(text(args[0]), text(args[1]));
-    forward(name, args);
+  // A frame of the same origin as its top page shares the top page's
+  // bridge, and with it the settings copy the shell's pushes refresh.
+  function sameOriginTop() {
+    if (window.top === window) return null;
+    try { return window.top[KEY] || null; } catch (e) { return null; }
+  }
+  function handle(name, list) {
+    var host = sameOriginTop();
+    if (host) return host.handle(name, list);
+    var kind = kindOf(name);
+    if (!kind) return undefined;
+    if (!live()) return kind === 'local' && name !== 'loadSettings' ? '' : undefined;
+    if (kind === 'local') return local[name](list);
+    if (kind === 'both') setValue(text(list[0]), text(list[1]));
+    forward(name, list);
     return undefined;
   }
-)JS";
 
-// Same rule as IsSupportedHost: whole labels, any letter case.
-const char* const HostCheck = R"JS(
-  function supported(host) {
-    host = String(host || '').toLowerCase();
-    if (!host) return false;
-    return V.domains.some(function (entry) {
-      entry = String(entry).trim().toLowerCase();
-      if (entry.indexOf('://') >= 0) { try { entry = new URL(entry).hostname; } catch (e) { return false; } }
-      if (!entry) return false;
-      var bare = entry[0] === '.' ? entry.slice(1) : entry;
-      if (bare.indexOf('.') >= 0 && bare[bare.length - 1] !== '.')
-        return host === bare || host.slice(-bare.length - 1) === '.' + bare;
-      for (var at = host.indexOf(entry); at >= 0; at = host.indexOf(entry, at + 1)) {
-        var end = at + entry.length;
-        var startOk = at === 0 || host[at - 1] === '.' || entry[0] === '.';
-        var endOk = end === host.length || host[end] === '.' || entry[entry.length - 1] === '.';
-        if (startOk && endOk) return true;
-      }
-      return false;
-    });
+  window.addEventListener('message', function (e) {
+    var d = e.data;
+    if (!hasChannel() || !isObj(d) || !Array.isArray(d.kalvetorUi)) return;
+    var name = d.kalvetorUi[0], list = d.kalvetorUi[1];
+    if (!Array.isArray(list) || !kindOf(name) || kindOf(name) === 'local') return;
+    if (live()) viaChannel(name, list, e.origin);
+  });
+
+  var node = document.createElement('kalvetor-ui');
+  node.addEventListener('kalvetor-ui-call', function (e) {
+    var d = e.detail, r;
+    if (Array.isArray(d) && Array.isArray(d[1])) r = handle(d[0], d[1]);
+    if (r !== undefined) node.setAttribute('data-result', r);
+  });
+  function offer() { document.dispatchEvent(new MouseEvent('kalvetor-ui-bridge', { relatedTarget: node })); }
+  document.addEventListener('kalvetor-ui-ready', offer);
+  offer();
+
+  // After the shell's push: the settings are read anew and handed to the
+  // page's world, if this document is one the shell serves.
+  function settingsPushed() {
+    if (load()) node.dispatchEvent(new CustomEvent('kalvetor-ui-settings', { detail: values.settings }));
   }
+  window[KEY] = { handle: handle, pushed: settingsPushed };
 )JS";
 
-QString JsArray(const QStringList& Items)
+const char* KindName(TKind Kind)
 {
-    QStringList Literals;
-    for (const QString& Item : Items)
-        Literals << JsStringLiteral(Item);
-    return u'[' + Literals.join(u',') + u']';
+    return Kind == kLocal ? "local" : Kind == kBoth ? "both" : "forward";
 }
 }
 
@@ -174,33 +245,40 @@ bool IsForwardedUiFunction(const QString& Name)
     return false;
 }
 
-QString BuildUiScript(const QString& WebChannelJs, const TUiPageValues& Values)
+QString BuildUiPageScript()
 {
     QString S = u"var ui;if (!ui)  ui = {};(function() {\n"_qs;
-    // The channel client stays inside this scope: pages see only `ui`.
-    S += WebChannelJs + u"\n;\n"_qs;
-    S += u"  var V = { domains: "_qs + JsArray(Values.SupportedDomains) + u" };\n"_qs;
-    S += QString::fromLatin1(HostCheck);
-    S += u"  var live = supported(location.hostname);\n"_qs;
-    // The values themselves are only put in place for a supported page.
-    S += u"  if (live) {\n"_qs;
-    S += u"    V.version = "_qs + JsStringLiteral(Values.Version) + u";\n"_qs;
-    S += u"    V.hardwareKey = "_qs + JsStringLiteral(Values.HardwareKey) + u";\n"_qs;
-    S += u"    V.deviceName = "_qs + JsStringLiteral(Values.DeviceName) + u";\n"_qs;
-    S += u"    V.protocols = "_qs + JsStringLiteral(Values.FiscalProtocolsJson) + u";\n"_qs;
-    S += u"    V.ports = "_qs + JsStringLiteral(Values.ComPortsJson) + u";\n"_qs;
-    S += u"    V.settings = "_qs + JsStringLiteral(Values.SettingsJson) + u";\n"_qs;
-    S += u"  }\n"_qs;
-    S += u"  var BRIDGE = "_qs + JsStringLiteral(QString::fromLatin1(UiBridgeObjectName)) + u";\n"_qs;
-    S += QString::fromLatin1(Runtime);
+    S += QString::fromLatin1(PageRuntime);
     for (const TMember& M : Members) {
         const QString Name = QString::fromLatin1(M.Name);
-        const char* Kind = M.Kind == kLocal ? "local" : M.Kind == kBoth ? "both" : "forward";
         const bool Result = M.Kind == kLocal && Name != u"loadSettings";
-        S += u"  ui."_qs + Name + u" = function("_qs + QString::fromLatin1(M.Args) + u") { "_qs
-             + (Result ? u"return "_qs : QString()) + u"call('"_qs + Name + u"', '"_qs
-             + QString::fromLatin1(Kind) + u"', arguments); };\n"_qs;
+        S += u"  ui."_qs + Name + u" = function("_qs + QString::fromLatin1(M.Args) + u") { return call('"_qs + Name
+             + u"', arguments, "_qs + (Result ? u"true"_qs : u"false"_qs) + u"); };\n"_qs;
     }
     S += u"})();\n"_qs;
     return S;
+}
+
+QString BuildUiBridgeScript(const QString& WebChannelJs)
+{
+    QString S = u"(function() {\n"_qs;
+    // The channel client stays inside this scope of the isolated world.
+    S += WebChannelJs + u"\n;\n"_qs;
+    S += u"  var KINDS = {"_qs;
+    for (const TMember& M : Members)
+        S += JsStringLiteral(QString::fromLatin1(M.Name)) + u": '"_qs + QString::fromLatin1(KindName(M.Kind))
+             + u"', "_qs;
+    S += u"};\n"_qs;
+    S += u"  var BRIDGE = "_qs + JsStringLiteral(QString::fromLatin1(UiBridgeObjectName)) + u";\n"_qs;
+    S += u"  var VALUES = "_qs + JsStringLiteral(QString::fromLatin1(UiValuesUrl)) + u";\n"_qs;
+    S += u"  var KEY = "_qs + JsStringLiteral(QString::fromLatin1(BridgeKey)) + u";\n"_qs;
+    S += QString::fromLatin1(BridgeRuntime);
+    S += u"})();\n"_qs;
+    return S;
+}
+
+QString UiSettingsPushedScript()
+{
+    const QString Key = QString::fromLatin1(BridgeKey);
+    return u"if (window."_qs + Key + u") window."_qs + Key + u".pushed();"_qs;
 }

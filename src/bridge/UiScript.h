@@ -1,23 +1,17 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-// What the page's `ui` answers without asking the window. The domains, the
-// port list and the settings copy change during the run; the script is then
-// built again for the documents created after.
-struct TUiPageValues {
-    QString Version;            // "1.207_DESKTOP"
-    QString HardwareKey;
-    QString DeviceName;
-    QString FiscalProtocolsJson;
-    QString ComPortsJson;
-    QStringList SupportedDomains;
-    // The settings a new document's `ui.getConfig` starts from (a JSON
-    // object): the tree last pushed to the pages with the pages' setConfig
-    // calls since, as one copy kept for the whole process would hold.
-    QString SettingsJson;
-};
+// The `ui` object lives in two JavaScript worlds of every document. The
+// page's world gets `ui` itself: 28 functions that hand each call, through
+// a private element of the document, to the shell's own isolated world,
+// which page scripts cannot see. Only the isolated world holds the web
+// channel transport, the values of UiValues.h and the settings copy, and it
+// serves a document only once the shell has confirmed that the document's
+// origin is supported; elsewhere `ui` calls do nothing and its queries
+// answer empty text. A page of another site can reach neither world of the
+// service's page: without web security turned off, its scripts stop at the
+// origin boundary.
 
 // Name of the object the window registers on the page's web channel.
 inline constexpr const char* UiBridgeObjectName = "kalvetorBridge";
@@ -26,8 +20,11 @@ inline constexpr const char* UiBridgeObjectName = "kalvetorBridge";
 // ignored); queries answered in the page and unknown names are not.
 bool IsForwardedUiFunction(const QString& Name);
 
-// The script injected into every frame at document creation: the web
-// channel client, then the `ui` object. Pages whose host is not a supported
-// domain get a `ui` whose calls do nothing and whose queries answer empty
-// text; the values above are only reachable from supported pages.
-QString BuildUiScript(const QString& WebChannelJs, const TUiPageValues& Values);
+// The script of the page's world: defines `ui`.
+QString BuildUiPageScript();
+// The script of the shell's isolated world, with the web channel client
+// (qwebchannel.js) inside its own scope.
+QString BuildUiBridgeScript(const QString& WebChannelJs);
+// Run in the isolated world of a window's main frame after the shell pushed
+// its settings: the document's copy is read again at its next use.
+QString UiSettingsPushedScript();

@@ -1,11 +1,14 @@
 #include "shell/FormBase.h"
 
 #include "bridge/UiBridge.h"
+#include "bridge/UiScript.h"
 #include "core/Exception.h"
 #include "core/JsString.h"
+#include "core/ProgramFolder.h"
 #include "settings/UISettings.h"
 #include "shell/BrowserPage.h"
 #include "shell/ChildForm.h"
+#include "shell/FormDevices.h"
 #include "shell/MessageBoxes.h"
 #include "shell/Trace.h"
 #include "shell/UI.h"
@@ -25,6 +28,10 @@ TFormBase::TFormBase(QWidget* Parent) : QMainWindow(Parent)
 {
     // Function keys are seen whichever control of the window has the focus.
     qApp->installEventFilter(this);
+    FDevices = new TFormDevices({[this](const QString& Code) { RunScript(Code); },
+                                 [this](const QString& Text) { ConsoleLog(Text); },
+                                 [this] { return FPage && UI->IsSupportedUrl(FPage->url()); }},
+                                UI->RawInput(), UI->Settings(), ProgramFolder() + u"/ui"_qs, this);
 }
 
 TFormBase::~TFormBase()
@@ -47,10 +54,12 @@ void TFormBase::CreateBrowser()
             Trace(u"call"_qs, CommandName(Command));
             QueueCommand(Command, Args);
         },
+        [this](const QString& Name, const QString& Origin) {
+            Trace(u"bridge"_qs, u"refused "_qs + Name + u" from "_qs + Origin + u" on "_qs + FPage->url().toString());
+        },
         this);
     FBridge->Install();
 
-    connect(FPage, &QWebEnginePage::loadStarted, this, [] { UI->RefreshComPorts(); });
     connect(FPage, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest Request) {
         Request.accept();
         PageFullScreenRequested();
@@ -171,6 +180,12 @@ void TFormBase::HandleCommand(const TAsyncMessageData& Data)
             UI->SetSupportedDomains(Data.ArgText(0));
         }
         break;
+    case cmdPairDevice:
+    case cmdPairDeviceCancel:
+    case cmdShowDevicePairForm:
+    case cmdCloseDevicePairForm:
+        FDevices->HandleCommand(Data);
+        break;
     case cmdSetConfig:
         if (Data.HasArg(0)) {
             try {
@@ -274,12 +289,14 @@ void TFormBase::ToggleFullscreen()
 
 void TFormBase::SendSettingsToPage()
 {
-    // The settings are the workstation's: only the service's pages get them.
+    // The page is only told that its copy is out of date: it reads the
+    // settings again through the values request, which the shell answers
+    // only to a document of a supported origin, so the text needs no
+    // encoding and never reaches a page of another site that may have
+    // replaced this one in the meantime.
     if (FPage && UI->IsSupportedUrl(FPage->url())) {
-        QString J = UI->Settings().AsJSON();
-        UI->PageSettingsPushed(J);
-        J.replace(u"\r\n"_qs, QString()).remove(u'\t').replace(u'\\', u"&bsol;"_qs);
-        RunScript(u"var settings = "_qs + JsStringLiteral(J.trimmed()) + u";ui.loadSettings(settings); "_qs);
+        UI->PageSettingsPushed(UI->Settings().AsJSON());
+        FPage->runJavaScript(UiSettingsPushedScript(), UiBridgeWorldId);
     }
     ApplyUiSettings();
 }
@@ -339,6 +356,21 @@ bool TFormBase::eventFilter(QObject* Watched, QEvent* Event)
             KeyReleased(Key->key());
     }
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TFormBase::showEvent(QShowEvent* Event)
+{
+    QMainWindow::showEvent(Event);
+    // A window coming back from the task bar was never hidden.
+    if (!Event->spontaneous())
+        FDevices->FormShow();
+}
+
+void TFormBase::hideEvent(QHideEvent* Event)
+{
+    QMainWindow::hideEvent(Event);
+    if (!Event->spontaneous())
+        FDevices->FormHide();
 }
 
 QRect TFormBase::VirtualDesktop()

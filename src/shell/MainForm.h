@@ -2,10 +2,9 @@
 
 #include "capture/ComboOcrWrapper.h"
 #include "core/json/ViewStateJson.h"
-#include "fiscal/Fiscalizer.h"
-#include "fiscal/flows/FiscalFlows.h"
+#include "fiscal/worker/PrinterWorker.h"
 #include "shell/FormBase.h"
-#include "shell/FormFiscalPage.h"
+#include "shell/FormPrinter.h"
 
 #include <memory>
 
@@ -19,6 +18,7 @@ class TMainForm : public TFormBase {
     Q_OBJECT
 public:
     TMainForm();
+    ~TMainForm() override;
 
     void Navigate(const QString& Address);
     // The address itself when its host belongs to the service, else the
@@ -70,9 +70,11 @@ private:
     bool FFirstLoad = true;
     bool FBoundsRestored = false;
     std::unique_ptr<TViewStateJson> FViewState;
-    TmtFiscalizer FFiscalizer;
-    TFormFiscalPage FFiscalPage{*this};
-    std::unique_ptr<TFiscalFlows> FFiscalFlows;
+    QLabel* FLbClosing = nullptr;
+    // The worker goes after the window's link to it: the link stops every
+    // call into the page before the worker waits for its last job.
+    std::unique_ptr<TPrinterWorker> FPrinterWorker;
+    std::unique_ptr<TFormPrinter> FPrinter;
     // The OCR reader; none when its library could not be loaded.
     std::unique_ptr<TComboOcrWrapper> FOcr;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "bridge/UiScript.h"
+#include "bridge/UiValues.h"
 
-// The values the page's `ui` answers by itself, computed once per process
-// (the supported domains are filled in by the data module).
+// The values the page's `ui` answers by itself, as they are now (the data
+// module keeps them and adds the settings copy).
 TUiPageValues CurrentPageValues();
 // "Kalvetor UI V<minor>.<build>: ", the start of every main window caption.
 QString CaptionPrefix();

@@ -4,8 +4,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+// The whole domain, not a fragment such as "kalvetor.": a fragment is found
+// in any host with that label, and kalvetor.example.net is anyone's to make.
 #ifndef KALVETOR_SERVICE_DOMAIN
-#define KALVETOR_SERVICE_DOMAIN "kalvetor."
+#define KALVETOR_SERVICE_DOMAIN "kalvetor.pl"
 #endif
 #ifndef KALVETOR_LOGIN_URL
 #define KALVETOR_LOGIN_URL "https://api.kalvetor.pl/login"
@@ -43,6 +45,12 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.DataDir = Value;
         else if (TakeValue(Arguments, I, u"--auto-answer"_qs, Value))
             O.AutoAnswer = Value;
+        else if (TakeValue(Arguments, I, u"--raw-input"_qs, Value)) {
+            O.RawInput = Value;
+            if (Value != u"x11" && Value != u"evdev")
+                O.Error = u"Niepoprawne źródło klawiatur: "_qs + Value;
+        } else if (TakeValue(Arguments, I, u"--input-root"_qs, Value))
+            O.InputRoot = Value;
         else if (TakeValue(Arguments, I, u"--remote-debugging-port"_qs, Value)) {
             bool Ok = false;
             O.RemoteDebuggingPort = Value.toInt(&Ok);
@@ -70,10 +78,15 @@ QString TShellOptions::Usage()
 {
     return QStringLiteral("Kalvetor_UI [options]\n"
                           "  --service-url URL            login page of the service (default " KALVETOR_LOGIN_URL ")\n"
-                          "  --domain FRAGMENT            service domain fragment (default " KALVETOR_SERVICE_DOMAIN ")\n"
+                          "  --domain DOMAIN              the service's domain: that host and its subdomains;\n"
+                          "                               several separated by ; (default " KALVETOR_SERVICE_DOMAIN ")\n"
                           "  --data-dir DIR               settings and browser data (default: XDG data folder)\n"
                           "  --remote-debugging-port N    DevTools protocol on 127.0.0.1:N\n"
                           "  --auto-answer yes|no         answer every question without asking\n"
+                          "  --raw-input x11|evdev        where barcode and RFID readers are read (default:\n"
+                          "                               x11 under X, evdev elsewhere)\n"
+                          "  --input-root DIR             folder holding dev/input and sys/class/input for\n"
+                          "                               evdev (default /; simulated readers elsewhere)\n"
                           "  --trace                      log what the shell does on stderr\n");
 }
 

@@ -6,7 +6,8 @@
 // How this run of the shell is set up: built-in defaults that the command
 // line overrides.
 struct TShellOptions {
-    // Fragment of the service's host names; always the first supported domain.
+    // The service's domain (";" between several): the supported domains the
+    // shell starts with, which a page can never widen.
     QString ServiceDomain;
     // The service's login page: the start page without a usable last page and
     // the target of a sign-out.
@@ -16,6 +17,10 @@ struct TShellOptions {
     // Loopback port of the DevTools protocol; 0 = off.
     int RemoteDebuggingPort = 0;
     QString AutoAnswer;
+    // Platform layer of the keyboard readers: "x11", "evdev", or empty for
+    // the default; and where evdev's dev/ and sys/ are ("/" normally).
+    QString RawInput;
+    QString InputRoot = u"/"_qs;
     bool Trace = false;
     bool Help = false;
     QString Error;

@@ -1,10 +1,14 @@
 #include "shell/UI.h"
 
 #include "bridge/SupportedDomains.h"
+#include "bridge/UiBridge.h"
+#include "bridge/UiScript.h"
 #include "core/Exception.h"
 #include "core/IStringList.h"
 #include "fiscal/Fiscalizer.h"
 #include "core/TextUtils.h"
+#include "devices/RawInput.h"
+#include "devices/RawKeyboardFactory.h"
 #include "settings/SettingsRepair.h"
 #include "settings/UISettings.h"
 #include "shell/MessageBoxes.h"
@@ -13,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -24,29 +27,11 @@ TUI* UI = nullptr;
 namespace {
 const char* const UserAgent = "Mozilla/5.0 (Windows NT 10.0; WOW64; KalvetorUI) AppleWebKit/537.36 (KHTML, like "
                               "Gecko) Chrome/98.0.4758.109 Safari/537.36";
-const char* const UiScriptName = "kalvetor-ui";
 
 QStringList SplitDomains(const QString& Text)
 {
     return Explode(Text, u";"_qs)->ToStringList();
 }
-}
-
-void PrepareBrowserRuntime(const TShellOptions& Options)
-{
-    // Chromium reads its switches from this variable when it starts.
-    QByteArray Flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    for (const char* Switch : {"--disable-client-side-phishing-detection", "--safebrowsing-disable-auto-update",
-                               "--safebrowsing-disable-download-protection", "--disable-web-security",
-                               "--allow-file-access-from-files", "--enable-print-preview",
-                               "--allow-insecure-localhost", "--lang=pl"}) {
-        if (!Flags.contains(Switch))
-            Flags += QByteArray(" ") + Switch;
-    }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", Flags.trimmed());
-    if (Options.RemoteDebuggingPort > 0)
-        qputenv("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + QByteArray::number(Options.RemoteDebuggingPort));
-    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
 }
 
 TUI::TUI(const TShellOptions& Options, QObject* Parent) : QObject(Parent), FOptions(Options)
@@ -55,19 +40,17 @@ TUI::TUI(const TShellOptions& Options, QObject* Parent) : QObject(Parent), FOpti
     QDir().mkpath(FOptions.DataDir);
     FSettings = LoadAndRepairSettings(FOptions.DataDir,
                                       [](const QString& Text) { TMessageBoxes::Inform(nullptr, QString(), Text); });
-    FSupportedDomains = SplitDomains(FOptions.ServiceDomain);
+    FStartDomains = SplitDomains(FOptions.ServiceDomain);
+    FSupportedDomains = FStartDomains;
+    FRawInput = std::make_unique<TRawInput>(CreateRawKeyboard(FOptions.RawInput, FOptions.InputRoot));
+    FRawInput->SetEnabled(true);
+    Trace(u"devices"_qs, u"raw input "_qs + FRawInput->Keyboard().Kind());
 
-    FPageValues = CurrentPageValues();
+    FFixedValues = CurrentPageValues();
     FPageCopy = std::make_unique<TUISettings>();
 
-    QFile WebChannelJs(u":/qtwebchannel/qwebchannel.js"_qs);
-    if (WebChannelJs.open(QIODevice::ReadOnly))
-        FWebChannelJs = QString::fromUtf8(WebChannelJs.readAll());
-    else
-        Trace(u"bridge"_qs, u"qwebchannel.js missing: pages get no forwarded calls"_qs, true);
-
     SetupProfile();
-    InstallUiScript();
+    InstallUiScripts();
 }
 
 TUI::~TUI()
@@ -93,36 +76,64 @@ void TUI::SetupProfile()
     QWebEngineSettings* S = FProfile->settings();
     S->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     S->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
-    S->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    S->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    // A page from a file reads neither other files nor other sites.
+    S->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    S->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     S->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     // WebRTC keeps to proxied routes: the local addresses stay private.
     S->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+
+    FProfile->installUrlSchemeHandler(
+        UiValuesScheme, new TUiValuesHandler([this] { return FSupportedDomains; }, [this] { return PageValues(); },
+                                             [](const QString& Initiator) {
+                                                 Trace(u"bridge"_qs, u"refused the values to "_qs + Initiator);
+                                             },
+                                             this));
 }
 
-void TUI::InstallUiScript()
+void TUI::InstallUiScripts()
 {
-    QWebEngineScriptCollection* Scripts = FProfile->scripts();
-    for (const QWebEngineScript& Old : Scripts->find(QString::fromLatin1(UiScriptName)))
-        Scripts->remove(Old);
-    FPageValues.SupportedDomains = FSupportedDomains;
-    FPageValues.SettingsJson = FPageCopy->AsJSON();
-    QWebEngineScript Script;
-    Script.setName(QString::fromLatin1(UiScriptName));
-    Script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    Script.setWorldId(QWebEngineScript::MainWorld);
-    Script.setRunsOnSubFrames(true);
-    Script.setSourceCode(BuildUiScript(FWebChannelJs, FPageValues));
-    Scripts->insert(Script);
+    QString WebChannelJs;
+    QFile File(u":/qtwebchannel/qwebchannel.js"_qs);
+    if (File.open(QIODevice::ReadOnly))
+        WebChannelJs = QString::fromUtf8(File.readAll());
+    else
+        Trace(u"bridge"_qs, u"qwebchannel.js missing: pages get no forwarded calls"_qs, true);
+    const struct {
+        const char* Name;
+        quint32 World;
+        QString Source;
+    } Scripts[] = {
+        {"kalvetor-ui-bridge", UiBridgeWorldId, BuildUiBridgeScript(WebChannelJs)},
+        {"kalvetor-ui", QWebEngineScript::MainWorld, BuildUiPageScript()},
+    };
+    for (const auto& S : Scripts) {
+        QWebEngineScript Script;
+        Script.setName(QString::fromLatin1(S.Name));
+        Script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        Script.setWorldId(S.World);
+        Script.setRunsOnSubFrames(true);
+        Script.setSourceCode(S.Source);
+        FProfile->scripts()->insert(Script);
+    }
 }
 
 void TUI::SetSupportedDomains(const QString& Csv)
 {
-    FSupportedDomains = SplitDomains(FOptions.ServiceDomain + u';' + Csv);
+    QStringList Refused;
+    FSupportedDomains = FStartDomains + AcceptedPageDomains(SplitDomains(Csv), FStartDomains, &Refused);
+    if (!Refused.isEmpty())
+        Trace(u"domains"_qs, u"refused "_qs + Refused.join(u';'), true);
     Trace(u"domains"_qs, FSupportedDomains.join(u';'));
-    // Documents created from now on see the new list.
-    InstallUiScript();
+}
+
+TUiPageValues TUI::PageValues() const
+{
+    TUiPageValues Values = FFixedValues;
+    Values.ComPortsJson = TmtFiscalizer::GetComPorts()->ToJSON();
+    Values.SettingsJson = FPageCopy->AsJSON();
+    return Values;
 }
 
 void TUI::PageSettingsPushed(const QString& Json)
@@ -130,9 +141,8 @@ void TUI::PageSettingsPushed(const QString& Json)
     try {
         FPageCopy->LoadFromJSON(Json);
     } catch (const Exception&) {
-        return;
+        // Not an object: the copy stays as it was.
     }
-    InstallUiScript();
 }
 
 void TUI::PageSettingChanged(const QString& Path, const QString& Value)
@@ -140,18 +150,8 @@ void TUI::PageSettingChanged(const QString& Path, const QString& Value)
     try {
         FPageCopy->SetValue(Path, Value);
     } catch (const Exception&) {
-        return;
+        // A path with no name is no setting.
     }
-    InstallUiScript();
-}
-
-void TUI::RefreshComPorts()
-{
-    const QString Ports = TmtFiscalizer::GetComPorts()->ToJSON();
-    if (Ports == FPageValues.ComPortsJson)
-        return;
-    FPageValues.ComPortsJson = Ports;
-    InstallUiScript();
 }
 
 bool TUI::IsSupportedUrl(const QUrl& Url) const

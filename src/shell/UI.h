@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/UiScript.h"
+#include "bridge/UiValues.h"
 #include "shell/ShellOptions.h"
 
 #include <QObject>
@@ -8,6 +8,7 @@
 #include <memory>
 
 class QWebEngineProfile;
+class TRawInput;
 class TUISettings;
 
 // The process-wide data of the shell, created before the first window and
@@ -21,41 +22,41 @@ public:
     ~TUI() override;
 
     TUISettings& Settings() { return *FSettings; }
+    // The keyboard readers' manager, enabled from the start.
+    TRawInput* RawInput() const { return FRawInput.get(); }
     const TShellOptions& Options() const { return FOptions; }
     QWebEngineProfile* Profile() const { return FProfile; }
 
     const QStringList& SupportedDomains() const { return FSupportedDomains; }
-    // The service's own fragment stays first, then the page's list.
+    // The start list (the service's domain) stays first, then the entries
+    // of the page's list that AcceptedPageDomains lets in.
     void SetSupportedDomains(const QString& Csv);
     bool IsSupportedUrl(const QUrl& Url) const;
 
-    const TUiPageValues& PageValues() const { return FPageValues; }
-    // The settings copy that new documents' `ui.getConfig` starts from: the
-    // tree just pushed to a page, then each setConfig of a page on top.
+    // What a supported document's `ui` reads from the shell; the serial
+    // ports are listed anew each time (USB adapters come and go).
+    TUiPageValues PageValues() const;
+    // The settings copy that documents' `ui.getConfig` read from: the tree
+    // just pushed to a page, then each setConfig of a page on top.
     void PageSettingsPushed(const QString& Json);
     void PageSettingChanged(const QString& Path, const QString& Value);
-    // Serial ports come and go (USB adapters): called as a page starts
-    // loading, so its `ui.getComPorts` lists the ports of that moment.
-    void RefreshComPorts();
 
     // Folder of settings.json and settings.json.backup.
     QString SettingsFolder() const { return FOptions.DataDir; }
 
 private:
     void SetupProfile();
-    void InstallUiScript();
+    void InstallUiScripts();
 
     TShellOptions FOptions;
     std::unique_ptr<TUISettings> FSettings;
+    std::unique_ptr<TRawInput> FRawInput;
+    QStringList FStartDomains;
     QStringList FSupportedDomains;
-    TUiPageValues FPageValues;
+    // Computed once: the version, the key, the name and the protocols.
+    TUiPageValues FFixedValues;
     std::unique_ptr<TUISettings> FPageCopy;
-    QString FWebChannelJs;
     QWebEngineProfile* FProfile = nullptr;
 };
 
 extern TUI* UI;
-
-// Chromium switches and environment that must be in place before the
-// application object exists.
-void PrepareBrowserRuntime(const TShellOptions& Options);

@@ -2,8 +2,10 @@
 #include "bridge/SupportedDomains.h"
 #include "bridge/UiBridge.h"
 #include "bridge/UiScript.h"
+#include "bridge/UiValues.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 TEST(SupportedDomains, MatchesHostsOnWholeLabelsOnly)
 {
@@ -25,6 +27,59 @@ TEST(SupportedDomains, MatchesHostsOnWholeLabelsOnly)
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(IsSupportedUrl(QUrl(QString::fromLatin1(Case.Url)), Domains), Case.Supported) << Case.Url;
+}
+
+TEST(SupportedDomains, APageAddsOnlyHostsItsStartListSupportsAlready)
+{
+    const struct {
+        QStringList Start;
+        const char* Entry;
+        const char* Accepted; // nullptr: refused
+    } Cases[] = {
+        {{u"kalvetor.pl"_qs}, "app.kalvetor.pl", "app.kalvetor.pl"},
+        {{u"kalvetor.pl"_qs}, " KALVETOR.PL ", "kalvetor.pl"},
+        {{u"kalvetor.pl"_qs}, "https://Pomoc.Kalvetor.pl/x?y", "pomoc.kalvetor.pl"},
+        {{u"kalvetor.pl"_qs}, "evil.example", nullptr},
+        {{u"kalvetor.pl"_qs}, "kalvetor.pl.evil.example", nullptr},
+        {{u"kalvetor.pl"_qs}, "evilkalvetor.pl", nullptr},
+        {{u"kalvetor.pl"_qs}, "pl", nullptr},
+        {{u"kalvetor.pl"_qs}, "kalvetor.", nullptr},      // a fragment: any host with that label
+        {{u"kalvetor.pl"_qs}, ".kalvetor.pl", nullptr},
+        {{u"kalvetor.pl"_qs}, "http://127.0.0.2:8080/", nullptr},
+        {{u"kalvetor."_qs}, "app.kalvetor.pl", "app.kalvetor.pl"},
+        {{u"kalvetor."_qs}, "kalvetor.", "kalvetor."},    // the start entry itself
+        {{u"kalvetor."_qs}, "kalvetor", nullptr},
+        {{u"kalvetor."_qs}, "app.", nullptr},
+        {{u"127.0.0.1"_qs}, "127.0.0.1", "127.0.0.1"},
+        {{u"127.0.0.1"_qs}, "localhost", nullptr},
+        {{u"127.0.0.1"_qs}, "127.0.0.2", nullptr},
+        {{u"127.0.0.1"_qs, u"pomoc.example.com"_qs}, "docs.pomoc.example.com", "docs.pomoc.example.com"},
+    };
+    for (const auto& Case : Cases) {
+        const QString Entry = QString::fromLatin1(Case.Entry);
+        QStringList Refused;
+        const QStringList Accepted = AcceptedPageDomains({Entry}, Case.Start, &Refused);
+        if (Case.Accepted) {
+            EXPECT_EQ(Accepted, QStringList{QString::fromLatin1(Case.Accepted)}) << Case.Entry;
+            EXPECT_TRUE(Refused.isEmpty()) << Case.Entry;
+        } else {
+            EXPECT_TRUE(Accepted.isEmpty()) << Case.Entry;
+            EXPECT_EQ(Refused, QStringList{Entry.trimmed()}) << Case.Entry;
+        }
+    }
+}
+
+TEST(SupportedDomains, WhatAPageAddsSupportsNoHostTheStartListDidNot)
+{
+    const QStringList Start{u"kalvetor."_qs, u"pomoc.example.com"_qs};
+    const QStringList Asked{u"app.kalvetor.pl"_qs, u"x.pomoc.example.com"_qs, u"evil.com"_qs, u"com"_qs,
+                            u"example.com"_qs, u"kalvetor"_qs};
+    const QStringList Widened = Start + AcceptedPageDomains(Asked, Start);
+    for (const char* Host : {"app.kalvetor.pl", "a.app.kalvetor.pl", "x.pomoc.example.com", "y.x.pomoc.example.com",
+                             "evil.com", "example.com", "a.com", "kalvetor", "kalvetor.evil.com", "pomoc.example.com"})
+        EXPECT_EQ(IsSupportedHost(QString::fromLatin1(Host), Widened),
+                  IsSupportedHost(QString::fromLatin1(Host), Start))
+            << Host;
 }
 
 TEST(CommandTable, NamesAreFoundInAnyLetterCase)
@@ -70,4 +125,20 @@ TEST(UiBridge, TakesOnlyTheCommandsThatUiForwards)
     EXPECT_TRUE(IsForwardedUiFunction(u"PRINTRECEIPT"_qs));
     EXPECT_FALSE(IsForwardedUiFunction(u"getConfig"_qs));
     EXPECT_FALSE(IsForwardedUiFunction(u"getHardwareKey"_qs));
+}
+
+TEST(UiValues, TheSettingsPushGivesThePageEveryTextBack)
+{
+    for (const char* Value : {"a&bsol;b", "&bsol;q", "x &amp; y", "C:\\dir\\", "\"q\" 'a'", "</script>", "a\u2028b",
+                              "&", "\\u0026", "&bsol"}) {
+        nlohmann::ordered_json Tree;
+        Tree["ui"]["v"] = Value;
+        // What the page does with the text: each "&bsol;" back to a
+        // backslash, then JSON.
+        const QString Decoded =
+            SettingsPushText(QString::fromStdString(Tree.dump())).replace(u"&bsol;"_qs, u"\\"_qs);
+        const auto Back = nlohmann::json::parse(Decoded.toStdString(), nullptr, false);
+        ASSERT_FALSE(Back.is_discarded()) << Value;
+        EXPECT_EQ(Back["ui"]["v"], Value);
+    }
 }

@@ -128,6 +128,30 @@ test('saveSettings writes settings.json and pushes the settings back into the pa
     'the autostart entry removed');
 });
 
+test('settings values of any text come back unchanged through saveSettings, the push and getConfig', async () => {
+  const values = {
+    '/t/bsol': 'a&bsol;b', '/t/bsolq': '&bsol;q', '/t/amp': 'x &amp; y &lt;', '/t/separators': 'a\u2028b\u2029c',
+    '/t/quotes': `"double" 'single' \`back\``, '/t/backslash': 'C:\\dir\\ \\u0041 \\',
+    '/t/script': '</script><script>alert(1)</script>', '/t/template': '${x}', '/t/lines': 'one\r\ntwo\tthree',
+  };
+  const read = () => page.evaluate((paths) => paths.map((p) => ui.getConfig(p)), Object.keys(values));
+  // The push goes through the page's own ui.loadSettings, which a page may wrap.
+  await page.evaluate((v) => {
+    const load = ui.loadSettings;
+    window.pushes = [];
+    ui.loadSettings = (text) => { window.pushes.push(text); load(text); };
+    ui.saveSettings(JSON.stringify(v));
+  }, values);
+  await until(async () => (await read())[0] !== '', 'the push');
+  assert.deepEqual(await read(), Object.values(values));
+  assert.deepEqual(await page.evaluate(() => [window.pushes.length, window.settings === window.pushes[0]]), [1, true]);
+  // A later push still arrives, and a new document reads the same.
+  await page.evaluate(() => ui.saveSettings(JSON.stringify({ '/t/after': 'ok' })));
+  await until(() => page.evaluate(() => ui.getConfig('/t/after') === 'ok'), 'the next push');
+  await page.reload();
+  assert.deepEqual(await read(), Object.values(values));
+});
+
 test('saveSettings with text that is not a JSON object changes nothing and tells the page', async () => {
   const before = JSON.stringify(shell.settings());
   await page.evaluate(() => { window.lastBh = null; ui.saveSettings('[1, 2'); });
@@ -223,42 +247,33 @@ test('frames: one of the same site sends through its top page, a foreign one get
   await shell.waitForLine(/viewstate: menu=shown/, 15000, mark + 1);
 });
 
-test('a page outside the supported domains gets a dead ui, and its direct channel calls are refused', async () => {
+test('a page outside the supported domains gets a dead ui and no channel, and the page cannot add its host', async () => {
   const foreign = await openPopup(`http://localhost:${web.port}/foreign.html`, 'width=900,height=700');
   const dead = await foreign.evaluate(() => ({
     keys: Object.keys(ui), version: ui.getVersion(), key: ui.getHardwareKey(), device: ui.getDeviceName(),
-    config: ui.getConfig('/fiscal/port', 'COM1'), channel: typeof QWebChannel,
+    config: ui.getConfig('/fiscal/port', 'COM1'), channel: typeof QWebChannel, transport: typeof window.qt,
   }));
-  assert.deepEqual(dead, { keys: UI_MEMBERS, version: '', key: '', device: '', config: '', channel: 'undefined' });
+  assert.deepEqual(dead, {
+    keys: UI_MEMBERS, version: '', key: '', device: '', config: '', channel: 'undefined', transport: 'undefined',
+  });
 
-  // Bypass ui: talk to the web channel transport directly.
+  // The service's page may name only hosts its start list supports already.
   const mark = shell.lines.length;
-  const sent = await foreign.evaluate(() => new Promise((resolve) => {
-    if (!(window.qt && qt.webChannelTransport)) { resolve('no transport'); return; }
-    const t = qt.webChannelTransport;
-    t.onmessage = (m) => {
-      const d = JSON.parse(m.data);
-      if (d.id !== 1) return;
-      const bridge = Object.values(d.data)[0];
-      const call = bridge.methods.find((x) => x[0] === 'call');
-      t.send(JSON.stringify({ type: 6, object: Object.keys(d.data)[0], method: call[1], args: ['supportedDomains', [['s', 'evil.example']]], id: 2 }));
-      resolve('sent');
-    };
-    t.send(JSON.stringify({ type: 3, id: 1 }));
-  }));
-  // A call from the supported page afterwards proves the channel was served.
-  await page.evaluate(() => ui.setViewState(JSON.stringify({ showMenuButton: true })));
-  await shell.waitForLine(/viewstate: menu=shown/, 15000, mark);
-  await new Promise((r) => setTimeout(r, 500));
-  assert.equal(sent, 'sent');
-  assert.ok(!shell.lines.slice(mark).some((l) => /domains:.*evil/.test(l)), 'refused');
-
-  // Once the page adds the host, new documents there get a live ui.
-  await page.evaluate(() => ui.supportedDomains('localhost;pomoc.example.com'));
-  await shell.waitForLine(/domains: 127\.0\.0\.1;localhost;pomoc\.example\.com/, 15000, mark);
+  await page.evaluate(() => ui.supportedDomains('localhost;pomoc.example.com;127.0.0.1'));
+  await shell.waitForLine(/domains: refused localhost;pomoc\.example\.com$/, 15000, mark);
+  await shell.waitForLine(/domains: 127\.0\.0\.1;127\.0\.0\.1$/, 15000, mark);
   await foreign.reload();
-  assert.equal(await foreign.evaluate(() => ui.getVersion()), expectedVersion());
+  assert.equal(await foreign.evaluate(() => ui.getVersion()), '');
   await foreign.close();
+});
+
+test('a page with a strict Content-Security-Policy still has a live ui', async () => {
+  const strict = await openPopup('/app.html?csp', 'width=900,height=700');
+  assert.equal(await strict.evaluate(() => ui.getVersion()), expectedVersion());
+  const mark = shell.lines.length;
+  await strict.evaluate(() => ui.setConfig('/ui/csp', 'tak'));
+  await shell.waitForLine(/call: setConfig/, 15000, mark);
+  await strict.close();
 });
 
 test('setViewState hides and shows the menu panel', async () => {

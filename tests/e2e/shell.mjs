@@ -29,22 +29,33 @@ export function freePort() {
   });
 }
 
-// Static pages plus a record of every request, for beacons and navigation.
-export async function startServer() {
+// Static pages on host (another loopback address serves as another site),
+// with a record of every request and of the bodies posted to /beacon/...,
+// for navigation and for what pages report. A page asked with "?csp" comes
+// with a strict Content-Security-Policy.
+export async function startServer({ host = '127.0.0.1' } = {}) {
   const pages = path.join(here, 'pages');
   const requests = [];
+  const beacons = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
     requests.push(url.pathname);
-    if (url.pathname.startsWith('/beacon/')) { res.writeHead(204); res.end(); return; }
+    if (url.pathname.startsWith('/beacon/')) {
+      let body = '';
+      req.on('data', (d) => { body += d; });
+      req.on('end', () => { beacons.push({ path: url.pathname, body }); res.writeHead(204); res.end(); });
+      return;
+    }
     const name = url.pathname === '/login' ? 'login.html' : path.basename(url.pathname);
     const file = path.join(pages, name);
     if (!name || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
-    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+    const headers = { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' };
+    if (url.searchParams.has('csp')) headers['content-security-policy'] = "default-src 'self'; script-src 'self' 'unsafe-inline'";
+    res.writeHead(200, headers);
     res.end(fs.readFileSync(file));
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return { server, requests, port: server.address().port };
+  await new Promise((r) => server.listen(0, host, r));
+  return { server, requests, beacons, port: server.address().port, base: `http://${host}:${server.address().port}` };
 }
 
 async function startXvfb() {
@@ -161,19 +172,21 @@ export async function until(fn, what, timeout = 15000) {
   }
 }
 
-// The project's printer simulator on a free loopback port; resolves with its
-// address once it reports "ready".
-export async function startPrinterSim(paperFile) {
+// The project's printer simulator on a free loopback port, or with pty on a
+// pseudo-terminal behind that link (answers paced at baud when given);
+// resolves with its address once it reports "ready".
+export async function startPrinterSim(paperFile, { pty, baud } = {}) {
   const bin = path.join(path.dirname(shellBin), 'kalvetor-printer-sim');
   if (!fs.existsSync(bin)) throw new Error(`${bin} is missing: build the kalvetor-printer-sim target`);
-  const proc = spawn(bin, ['--tcp', '0', '--paper', paperFile], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const args = [...(pty ? ['--pty', pty] : ['--tcp', '0']), ...(baud ? ['--baud', String(baud)] : []), '--paper', paperFile];
+  const proc = spawn(bin, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error('the printer simulator did not start')), 10000);
     proc.stdout.on('data', (d) => {
       text += d;
-      const tcp = /^tcp (\S+)$/m.exec(text);
-      if (tcp && /^ready$/m.test(text)) { clearTimeout(timer); resolve(tcp[1]); }
+      const at = pty ? (/^pty (\S+)/m.test(text) && pty) : /^tcp (\S+)$/m.exec(text)?.[1];
+      if (at && /^ready$/m.test(text)) { clearTimeout(timer); resolve(at); }
     });
     proc.once('exit', (code) => { clearTimeout(timer); reject(new Error('the printer simulator exited with ' + code)); });
   });

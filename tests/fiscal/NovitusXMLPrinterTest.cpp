@@ -178,7 +178,8 @@ TEST_F(NovitusPrinterLink, ChargeOnlyOnTheOpenPharmaceuticalReceipt)
     const QList<QByteArray> C = Commands();
     ASSERT_EQ(C.size(), 6);
     EXPECT_TRUE(C[2].contains(R"(charge="1.50")")) << C[2].constData();
-    EXPECT_TRUE(C[2].contains("description=\"\xC5\xBB\xC3\xB3\xC5\x82w\"")) << C[2].constData();
+    // An unprepared text goes out in Windows-1250.
+    EXPECT_TRUE(C[2].contains("description=\"\xAF\xF3\xB3w\"")) << C[2].constData();
     EXPECT_TRUE(C[5].contains(R"(charge="")")) << C[5].constData();
 }
 
@@ -190,12 +191,15 @@ TEST_F(NovitusPrinterLink, FixedTemplates)
     Printer.DisplayText({ u"A"_qs, u"B"_qs });
     Printer.ContainerSale(u"Butelka"_qs, -2, 0.5);
     Printer.ContainerSale(u"Butelka"_qs, 3, 0.5);
+    Printer.SetHeader({ u"Sklep"_qs, u"Kraków"_qs });
     EXPECT_EQ(Printer.GetHeader(), u"Unavaiable"_qs);
     const QList<QByteArray> Expected {
         R"(<report     type="cash"     checkout="1"     cashier="ANNA"     begin=""     end="" ></report>)",
-        R"(<control action="display" line0="A" line1="B" />)",
+        R"(<control action="display" line1="A" line2="B" />)",
         R"(<container action="sale" price="0.50" type="in" quantity="-2.00"/>)",
-        R"(<container action="sale" price="0.50" type="out" quantity="3.00"/>)"
+        R"(<container action="sale" price="0.50" type="out" quantity="3.00"/>)",
+        "<header_online action=\"set\"><line bold=\"yes\" align=\"center\" index1=\"8\" text1=\"Sklep\"></line>"
+        "<line bold=\"no\" align=\"center\" index1=\"8\" text1=\"Krak\xF3w\"></line></header_online>"
     };
     EXPECT_EQ(Commands(), Expected);
 }

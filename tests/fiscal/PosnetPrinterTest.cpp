@@ -235,7 +235,8 @@ TEST_F(PosnetPrinterLink, ReceiptWithRefusedNipPrintsItInTheFooter)
     const QList<QByteArray> R = Peer.Requests();
     EXPECT_TRUE(R[5].startsWith("\x02trend\tto500\top0\tom0\tfp500\tfe0\t#")) << R[5].constData();
     EXPECT_TRUE(R[6].startsWith("\x02trftrln\tid25\tnaNIP: 1234567890\t#")) << R[6].constData();
-    EXPECT_TRUE(R[7].startsWith("\x02trftrln\tid30\tnaPA/7 \xC5\xBC\t#")) << R[7].constData();
+    // The document's own number as it came, in Windows-1250.
+    EXPECT_TRUE(R[7].startsWith("\x02trftrln\tid30\tnaPA/7 \xBF\t#")) << R[7].constData();
 }
 
 TEST_F(PosnetPrinterLink, ReceiptOfContainersOnly)
@@ -259,6 +260,8 @@ TEST_F(PosnetPrinterLink, InvoiceEndingOnlineAndOther)
     Printer.BeginInvoice(u"FV/1"_qs, u"5260001246"_qs, u"przelew"_qs, u"ACME"_qs, 0, 0);
     Printer.AddItem(u"Mleko"_qs, u"szt"_qs, 1, 23, 5, 5, {}, {}, 0, false);
     Peer.ClearRequests();
+    // The printer takes no payment form on an invoice.
+    Printer.AddPayment(0, u"Gotówka"_qs, 5, 0);
     Printer.EndInvoice(u"FV/1"_qs);
     EXPECT_EQ(Mnemonics(), QList<QByteArray>({ "trend", "scnt" }));
 
@@ -285,10 +288,12 @@ TEST_F(PosnetPrinterLink, FramesOfKnownCommands)
     Printer.PeriodicReport(DateTimeFromQt(QDateTime(QDate(2024, 3, 1), QTime())),
         DateTimeFromQt(QDateTime(QDate(2024, 3, 31), QTime())));
     Printer.SetPrinterDate(DateTimeFromQt(QDateTime(QDate(2024, 3, 5), QTime(14, 7))));
+    // Header lines end at LF; pr1 keeps the header.
+    Printer.SetHeader({ u"A"_qs, u"B"_qs });
     EXPECT_THROW(Printer.MonthlyReport(2024, 13), Exception);
     const QList<QByteArray> Expected { "\x02trinit\t#911D\x03", "\x02monthlyrep\tda2024-03-01\t#EE83\x03",
         "\x02periodicrepbydates\tfd2024-03-01\ttd2024-03-31\t#2290\x03",
-        "\x02rtcset\tda2024-03-05;14:07\t#1649\x03" };
+        "\x02rtcset\tda2024-03-05;14:07\t#1649\x03", "\x02hdrset\ttxA\nB\n\tpr1\t#9DFC\x03" };
     EXPECT_EQ(Peer.Requests(), Expected);
 }
 
@@ -296,7 +301,7 @@ TEST_F(PosnetPrinterLink, DailyReportFromFiscalMemory)
 {
     Device.Set("fmrecrd",
         Answer("fmrecrd\tno12\tda2024-03-05;21:00\tss2024-03-05;08:00\tse2024-03-05;20:59\t"
-               "fn1\tfl0\tfo0\tpn40\tcn2\tct7\tpa10000\tpb2000\tpc0\tpd0\tpe0\tpf0\tpg0\t"
+               "fn1\tfl0\tfo0\tpn40\tcn2\tct700\tpa10000\tpb2000\tpc0\tpd0\tpe0\tpf0\tpg0\t"
                "fa1000\tfb0\tfc0\tfd0\tfe0\tff0\tfg0\t"));
     const std::unique_ptr<TFiscalDailyReport> R = Printer.ReadDailyReport();
     ASSERT_TRUE(R);

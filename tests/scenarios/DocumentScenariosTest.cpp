@@ -120,7 +120,8 @@ const TScenario Scenarios[] = {
          SellTwoLines(R.Fiscalizer);
          EXPECT_EQ(R.Fiscalizer.EndReceipt({}), QStringLiteral("1"));
          const QString paper = R.Sim.Paper();
-         EXPECT_TRUE(paper.contains(u"NIP nabywcy: 5260250995")) << paper.toStdString();
+         // Posnet prints the label in capitals.
+         EXPECT_TRUE(paper.contains(u"NIP nabywcy: 5260250995", Qt::CaseInsensitive)) << paper.toStdString();
          EXPECT_TRUE(Shows(paper, QStringLiteral("SUMA PLN +9\\.99\n"))) << paper.toStdString();
      }},
     {"invoice",

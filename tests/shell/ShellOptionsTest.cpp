@@ -6,7 +6,7 @@ TEST(ShellOptions, CommandLineOverridesTheBuiltInService)
 {
     const TShellOptions Defaults = TShellOptions::Parse({u"Kalvetor_UI"_qs});
     EXPECT_TRUE(Defaults.Error.isEmpty());
-    EXPECT_EQ(Defaults.ServiceDomain, u"kalvetor."_qs);
+    EXPECT_EQ(Defaults.ServiceDomain, u"kalvetor.pl"_qs);
     EXPECT_TRUE(Defaults.LoginUrl.startsWith(u"https://"_qs));
     EXPECT_TRUE(Defaults.LoginUrl.endsWith(u"/login"_qs));
     EXPECT_FALSE(Defaults.DataDir.isEmpty());

@@ -35,9 +35,11 @@ Device:
   --device-version TEXT    the version text the device reports
   --rates R,R,R,R,R,R,R    tax rates A to G: percent, "zw" tax-free, "-" unused
                            (default 23,8,5,0,-,zw,-)
-  --comma-rates            tax rates reported with a decimal comma ("23,00"),
-                           as Posnet devices do by default
-  --point-rates            tax rates reported with a decimal point ("23.00")
+  --comma-rates            tax rates reported with a decimal comma ("23,00")
+  --point-rates            tax rates reported with a decimal point ("23.00");
+                           Posnet always writes a comma, Novitus XML "23%"
+  --code-page N            Posnet texts in code page N: 0 Windows-1250 (default),
+                           1 Latin 2, 2 Mazovia
   --fail CMD:CODE[:TIMES]  command CMD (e.g. '$l') fails with error CODE, TIMES
                            times or always; repeatable
 
@@ -70,7 +72,8 @@ Control commands (each answered by a line "ok ..." or "error ..."):
   silent on|off, delay MS, split BYTES [GAP_MS], baud N, drop, drop after N,
   fail CMD CODE [TIMES] (CODE 0 clears), fault KIND N [PARAM] (N counted
   from now), fault clear, reset (every fault off), status, help; for every
-  device also comma on|off, version TEXT, rates R,R,R,R,R,R,R.
+  device also comma on|off, version TEXT, rates R,R,R,R,R,R,R; Posnet also
+  codepage N.
 )";
 
 int SignalPipe[2] = {-1, -1};
@@ -156,6 +159,8 @@ int main(int argc, char **argv)
             deviceLines << QStringLiteral("version ") + value();
         } else if (a == u"--rates") {
             deviceLines << QStringLiteral("rates ") + value();
+        } else if (a == u"--code-page") {
+            deviceLines << QStringLiteral("codepage ") + value();
         } else if (a == u"--comma-rates") {
             deviceLines << QStringLiteral("comma on");
         } else if (a == u"--point-rates") {

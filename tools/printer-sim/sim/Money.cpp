@@ -93,6 +93,11 @@ std::int64_t LineValue(const TQuantity &Quantity, std::int64_t Price)
     return DivRound(__int128(Quantity.Digits) * Price, Pow10(Quantity.Scale));
 }
 
+std::int64_t PercentOf(std::int64_t Amount, int Hundredths)
+{
+    return DivRound(__int128(Amount) * Hundredths, 10000);
+}
+
 std::int64_t TaxOfGross(std::int64_t Gross, int RateHundredths)
 {
     return DivRound(__int128(Gross) * RateHundredths, 10000 + RateHundredths);

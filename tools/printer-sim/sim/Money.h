@@ -26,6 +26,10 @@ std::optional<TQuantity> ParseQuantity(const QByteArray &Text);
 // Quantity x unit price in grosze, rounded half away from zero.
 std::int64_t LineValue(const TQuantity &Quantity, std::int64_t Price);
 
+// Hundredths of a percent of an amount (1500 of 1350 is 202.5, so 203),
+// rounded half away from zero.
+std::int64_t PercentOf(std::int64_t Amount, int Hundredths);
+
 // The tax contained in a gross amount at a rate given in hundredths of a
 // percent (2300 = 23 %), rounded half away from zero.
 std::int64_t TaxOfGross(std::int64_t Gross, int RateHundredths);

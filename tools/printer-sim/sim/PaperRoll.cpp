@@ -68,7 +68,7 @@ std::int64_t TSaleDocument::LinesTotal() const
 {
     std::int64_t sum = 0;
     for (const TSaleLine &l : Lines)
-        sum += l.Void ? -l.Value : l.Value;
+        sum += l.Net();
     return sum;
 }
 
@@ -77,7 +77,7 @@ std::int64_t TSaleDocument::Sold(const QString &Name, QChar Letter) const
     std::int64_t sold = 0;
     for (const TSaleLine &l : Lines)
         if (l.Name == Name && l.Letter == Letter)
-            sold += l.Void ? -l.Value : l.Value;
+            sold += l.Net();
     return sold;
 }
 
@@ -112,9 +112,17 @@ QMap<QChar, std::int64_t> TSaleDocument::LetterTotals() const
 {
     QMap<QChar, std::int64_t> sales;
     for (const TSaleLine &l : Lines)
-        sales[l.Letter] += l.Void ? -l.Value : l.Value;
-    const std::int64_t linesTotal = LinesTotal();
-    const std::int64_t adjust = Total() - linesTotal;
+        sales[l.Letter] += l.Net();
+    std::int64_t adjust = 0;
+    for (const TSaleAmount &a : Adjustments) {
+        if (a.Letter.isNull())
+            adjust += a.Value;
+        else
+            sales[a.Letter] += a.Value;
+    }
+    std::int64_t linesTotal = 0;
+    for (const std::int64_t s : sales)
+        linesTotal += s;
     if (adjust == 0 || linesTotal == 0)
         return sales;
     // Each letter takes its share; what rounding leaves goes to the letter
@@ -143,6 +151,8 @@ void TSaleDocument::PrintTo(TPaperDocument &Doc, const QMap<QChar, int> &Rates) 
         Doc.Text(l.Void ? QStringLiteral("STORNO ") + l.Name : l.Name);
         Doc.Row(QStringLiteral("   %1 x %2").arg(l.Quantity, FormatAmount(l.Price)),
                 FormatAmount(l.Void ? -l.Value : l.Value) + u' ' + l.Letter);
+        if (l.Adjustment != 0)
+            Doc.Row(QStringLiteral("   ") + l.AdjustmentName, FormatAmount(l.Void ? -l.Adjustment : l.Adjustment));
     }
     Doc.Rule();
     if (Cancelled) {

@@ -41,11 +41,21 @@ struct TSaleLine {
     std::int64_t Value = 0;    // grosze, positive also for a void
     QChar Letter;
     bool Void = false;
+    // A discount (negative) or markup (positive) given on this line alone.
+    std::int64_t Adjustment = 0;
+    QString AdjustmentName = {};
+
+    // What the line adds to the sale: its value after its own adjustment,
+    // negative for a void.
+    std::int64_t Net() const { return Void ? -(Value + Adjustment) : Value + Adjustment; }
 };
 
 struct TSaleAmount {
     QString Name;
     std::int64_t Value = 0;    // grosze
+    // For an adjustment: the one tax letter it applies to; null for the
+    // whole sale.
+    QChar Letter = {};
 };
 
 // A receipt or an invoice as the printer prints it, whatever protocol
@@ -75,8 +85,9 @@ struct TSaleDocument {
     // What the buyer owes for the goods: lines plus adjustments.
     std::int64_t Total() const;
     std::int64_t DepositsTotal() const;
-    // Gross sales per tax letter after the adjustments, which are spread
-    // over the letters in proportion to their sales.
+    // Gross sales per tax letter after the adjustments: one bound to a
+    // letter goes to that letter, the others are spread over the letters in
+    // proportion to their sales.
     QMap<QChar, std::int64_t> LetterTotals() const;
     // Rates per letter in hundredths of a percent; a negative rate marks a
     // tax-free letter.

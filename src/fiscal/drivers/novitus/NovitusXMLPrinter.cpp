@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/TextUtils.h"
+#include "core/Windows1250.h"
 #include "core/Xml.h"
 #include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
@@ -109,7 +110,7 @@ QByteArray TmtNovitusXMLPrinter::Transact(const QByteArray& Cmd, bool WaitAnswer
         throw Exception(QStringLiteral("Polecenie dla drukarki ma %1 bajtów, więcej niż %2, które drukarka przyjmuje.")
                             .arg(Framed.size())
                             .arg(MaxPacketBytes));
-    Log(FromWire(Framed));
+    Log(DecodeWindows1250(Framed));
     Write(Framed);
     QByteArray Answer;
     if (WaitAnswer) {
@@ -133,7 +134,7 @@ QByteArray TmtNovitusXMLPrinter::Transact(const QByteArray& Cmd, bool WaitAnswer
     const qsizetype Start = Answer.indexOf("<pack");
     if (Start > 0)
         Answer.remove(0, Start);
-    Log(FromWire(Answer));
+    Log(DecodeWindows1250(Answer));
     return Answer;
 }
 
@@ -156,13 +157,13 @@ QByteArray TmtNovitusXMLPrinter::Exchange(const QByteArray& Cmd)
         if (IsWhole(Answer))
             return Answer;
     }
-    LinkFault(u"Brak poprawnej odpowiedzi drukarki na "_qs + FromWire(Cmd.left(Cmd.indexOf(' '))));
+    LinkFault(u"Brak poprawnej odpowiedzi drukarki na "_qs + DecodeWindows1250(Cmd.left(Cmd.indexOf(' '))));
 }
 
 pugi::xml_node TmtNovitusXMLPrinter::AnswerElement(
     const QByteArray& Answer, const char* Name, std::shared_ptr<TXMLDocument>& Document)
 {
-    TXML::ParseXml(FromWire(Answer), Document);
+    TXML::ParseXml(DecodeWindows1250(Answer), Document);
     return TXML::FindNode(Document->document_element(), QString::fromLatin1(Name));
 }
 
@@ -190,7 +191,7 @@ QByteArray TmtNovitusXMLPrinter::SendCommand(const QByteArray& Cmd, bool WaitAns
         bool Ok = false;
         Code = TXML::GetAttr(Error, u"value"_qs).toInt(&Ok);
         if (!Ok)
-            LinkFault(u"Nieczytelny kod błędu drukarki: "_qs + FromWire(ErrorAnswer));
+            LinkFault(u"Nieczytelny kod błędu drukarki: "_qs + DecodeWindows1250(ErrorAnswer));
         // No error, yet no answer: the answer of the query was lost.
         if (Code == 0 && WaitAnswer && Answer.isEmpty())
             Answer = FConnecting ? QByteArray() : Exchange(Cmd);
@@ -205,7 +206,7 @@ QByteArray TmtNovitusXMLPrinter::SendCommand(const QByteArray& Cmd, bool WaitAns
 
 QByteArray TmtNovitusXMLPrinter::Send(const QString& Cmd, bool WaitAnswer)
 {
-    return SendCommand(ToWire(Cmd), WaitAnswer);
+    return SendCommand(EncodeWindows1250(Cmd), WaitAnswer);
 }
 
 void TmtNovitusXMLPrinter::CancelDocument(TDocumentKind Kind)
@@ -331,7 +332,7 @@ TDocumentMark TmtNovitusXMLPrinter::ReadDocumentMark(bool Invoice)
     bool Ok = false;
     Mark.Counter = Mark.Number.toLongLong(&Ok);
     if (!Ok)
-        LinkFault(u"Nieczytelny licznik dokumentów drukarki: "_qs + FromWire(Answer));
+        LinkFault(u"Nieczytelny licznik dokumentów drukarki: "_qs + DecodeWindows1250(Answer));
     const QString Open = TXML::GetAttr(Info, u"receiptopen"_qs);
     if (SameText(Open, u"yes"_qs) || SameText(Open, u"no"_qs))
         Mark.Open = SameText(Open, u"yes"_qs);
@@ -369,7 +370,7 @@ double TmtNovitusXMLPrinter::GetCashState()
             IXMLDocument Doc;
             Text = TXML::GetAttr(AnswerElement(Answer, "cash", Doc), u"value"_qs);
         } else {
-            Text = FromWire(Answer);
+            Text = DecodeWindows1250(Answer);
         }
     }
     return StrToFloatAny(Text);
@@ -438,9 +439,10 @@ void TmtNovitusXMLPrinter::OpenDrawer()
 
 void TmtNovitusXMLPrinter::DisplayText(const QStringList& Lines)
 {
+    // The display's lines are line1 to line8.
     QString Cmd = u"<control action=\"display\" "_qs;
     for (int I = 0; I < Lines.size(); ++I)
-        Cmd += u"line"_qs + QString::number(I) + u"=\""_qs + Lines[I] + u"\" "_qs;
+        Cmd += u"line"_qs + QString::number(I + 1) + u"=\""_qs + Lines[I] + u"\" "_qs;
     Send(Cmd + u"/>"_qs, false);
 }
 
@@ -460,11 +462,12 @@ void TmtNovitusXMLPrinter::CashOut(double Value)
 
 void TmtNovitusXMLPrinter::SetHeader(const QStringList& Lines)
 {
-    QString Cmd = u"<header action=\"set\">"_qs;
+    // Each line is one field of "other data" (index 8) of the online header.
+    QString Cmd = u"<header_online action=\"set\">"_qs;
     for (int I = 0; I < Lines.size(); ++I)
-        Cmd += u"<line bold=\""_qs + (I == 0 ? u"yes"_qs : u"no"_qs) + u"\" align=\"center\">"_qs + Lines[I]
-            + u"</line>"_qs;
-    Send(Cmd + u"</header>"_qs, false);
+        Cmd += u"<line bold=\""_qs + (I == 0 ? u"yes"_qs : u"no"_qs)
+            + u"\" align=\"center\" index1=\"8\" text1=\""_qs + Lines[I] + u"\"></line>"_qs;
+    Send(Cmd + u"</header_online>"_qs, false);
 }
 
 QString TmtNovitusXMLPrinter::GetHeader()
@@ -655,7 +658,7 @@ std::unique_ptr<TFiscalDailyReport> TmtNovitusXMLPrinter::ReadDailyReport()
         if (Answer.isEmpty())
             return nullptr;
         IXMLDocument Doc;
-        TXML::ParseXml(FromWire(Answer), Doc);
+        TXML::ParseXml(DecodeWindows1250(Answer), Doc);
         const pugi::xml_node Root = Doc->document_element();
         const pugi::xml_node Node = TXML::FindNode(Root, u"//fiscalmemory"_qs, u"type"_qs, u"report"_qs);
         if (!Node) {

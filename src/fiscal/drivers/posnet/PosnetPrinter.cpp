@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/TextUtils.h"
+#include "core/Windows1250.h"
 #include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/drivers/posnet/PosnetErrors.h"
@@ -67,7 +68,7 @@ static bool IsValidAnswer(const QByteArray& Answer, const QByteArray& Mnemonic)
 // One field of a command: TAB, the two-letter mnemonic, the value.
 static QByteArray F(const char* Key, const QString& Value)
 {
-    return '\t' + QByteArray(Key) + TmtFiscalPrinter::ToWire(Value);
+    return '\t' + QByteArray(Key) + EncodeWindows1250(Value);
 }
 
 static QString DateText(TDateTime Value)
@@ -145,7 +146,7 @@ QByteArray TmtPosnetPrinter::Transact(const QByteArray& Framed, bool WaitAnswer)
         return Over;
     });
     Answer.replace(XON, "");
-    Log(FromWire(Answer));
+    Log(DecodeWindows1250(Answer));
     if (!IsValidAnswer(Answer, Mnemonic))
         return {};
     return Answer;
@@ -154,7 +155,7 @@ QByteArray TmtPosnetPrinter::Transact(const QByteArray& Framed, bool WaitAnswer)
 QByteArray TmtPosnetPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer)
 {
     const QByteArray Framed = FrameCommand(Cmd);
-    Log(FromWire(Framed));
+    Log(DecodeWindows1250(Framed));
     QByteArray Answer = Transact(Framed, WaitAnswer);
     if (WaitAnswer && Answer.isEmpty()) {
         const QByteArray Name = Cmd.split('\t').first();
@@ -198,7 +199,7 @@ QString TmtPosnetPrinter::GetField(const QByteArray& Answer, const QString& Key)
 {
     if (Answer.isEmpty())
         return {};
-    QString Rest = FromWire(Answer);
+    QString Rest = DecodeWindows1250(Answer);
     Rest.remove(0, Rest.indexOf(u'\t') + 1);
     for (const QString& Item : Rest.split(u'\t')) {
         if (Item.left(2).compare(Key, Qt::CaseInsensitive) == 0)
@@ -237,7 +238,7 @@ void TmtPosnetPrinter::ReadTaxRates()
     const QByteArray Answer = SendCommand("vatget", true);
     if (Answer.isEmpty())
         throw Exception(u"Transmission error"_qs);
-    QString Rest = FromWire(Answer);
+    QString Rest = DecodeWindows1250(Answer);
     Rest.remove(0, Rest.indexOf(u'\t') + 1);
     QStringList Rates;
     for (const QString& Item : Rest.split(u'\t')) {
@@ -309,7 +310,7 @@ TDocumentMark TmtPosnetPrinter::ReadDocumentMark(bool Invoice)
     bool Ok = false;
     Mark.Counter = Mark.Number.toLongLong(&Ok);
     if (!Ok)
-        LinkFault(u"Nieczytelny licznik dokumentów drukarki: "_qs + FromWire(Answer));
+        LinkFault(u"Nieczytelny licznik dokumentów drukarki: "_qs + DecodeWindows1250(Answer));
     return Mark;
 }
 
@@ -399,10 +400,11 @@ double TmtPosnetPrinter::GetCashState()
 
 void TmtPosnetPrinter::SetHeader(const QStringList& Lines)
 {
+    // Lines end at LF; pr1 keeps the header (pr0 would only print a test).
     QString Text;
     for (const QString& Line : Lines)
-        Text += Line + u"\r\n"_qs;
-    SendCommand("hdrset" + F("tx", Text), true);
+        Text += Line + u'\n';
+    SendCommand("hdrset" + F("tx", Text) + F("pr", u"1"_qs), true);
 }
 
 QString TmtPosnetPrinter::GetHeader()
@@ -528,6 +530,10 @@ void TmtPosnetPrinter::AddPayment(std::uint8_t Kind, const QString& Name, double
     if (Kind > 7)
         throw Exception(QStringLiteral("Range check error: payment kind %1 is above 7").arg(Kind));
     TmtFiscalPrinter::AddPayment(Kind, Name, Amount, Rate);
+    // An invoice takes no payment forms; its payment form is printed as
+    // one of its data lines.
+    if (FIsInvoice)
+        return;
     SendCommand(
         "trpayment" + F("ty", QString::fromLatin1(PaymentCodes[Kind])) + F("wa", FormatAmount(Amount)), true);
 }
@@ -655,10 +661,13 @@ std::unique_ptr<TFiscalDailyReport> TmtPosnetPrinter::ReadDailyReport()
     Report->ReportDateTo = ParseDeviceDateTime(GetField(A, u"se"_qs));
     Report->InvoiceCount = IntegerField(A, u"fn"_qs);
     Report->CanceledInvoiceCount = IntegerField(A, u"fl"_qs);
-    Report->CanceledInvoiceValue = Currency::FromRaw(qint64(IntegerField(A, u"fo"_qs)) * Currency::Scale);
+    // Cancelled values are totalizers: hundredths, like the sales.
+    Report->CanceledInvoiceValue
+        = Currency::FromRaw(qint64(IntegerField(A, u"fo"_qs)) * (Currency::Scale / 100));
     Report->ReceiptCount = IntegerField(A, u"pn"_qs);
     Report->CanceledRecepitCount = IntegerField(A, u"cn"_qs);
-    Report->CanceledRecepitValue = Currency::FromRaw(qint64(IntegerField(A, u"ct"_qs)) * Currency::Scale);
+    Report->CanceledRecepitValue
+        = Currency::FromRaw(qint64(IntegerField(A, u"ct"_qs)) * (Currency::Scale / 100));
     const QString Letters = u"abcdefg"_qs;
     for (int I = 0; I < Letters.size(); ++I) {
         TTotalizer& T = Report->Totalizers.Add();

@@ -1,93 +1,30 @@
 #include "devices/novitus/NovitusDevice.h"
 
+#include "devices/novitus/NovitusErrors.h"
+#include "devices/novitus/NovitusPacket.h"
+#include "devices/novitus/NovitusXml.h"
 #include "sim/Money.h"
 #include "sim/PrinterSimulator.h"
 
-#include <QRegularExpression>
 #include <pugixml.hpp>
-#include <zlib.h>
+
+using namespace NovitusXml;
 
 namespace {
 
 const QByteArray PacketOpen("<packet");
 const QByteArray PacketClose("</packet>");
-
-// The device's error codes.
-enum : int {
-    ErrCrc = 2,
-    ErrParams = 3,
-    ErrParam = 4,
-    ErrDate = 7,
-    ErrName = 16,
-    ErrQuantity = 17,
-    ErrPtu = 18,
-    ErrPrice = 19,
-    ErrNotStarted = 21,
-    ErrStorno = 22,
-    ErrPayment = 26,
-    ErrTotal = 27,
-    ErrCashNegative = 32,
-    ErrCashAmount = 51,
-    ErrDeposit = 83,
-    ErrPaymentSent = 91,
-    ErrInTransaction = 95,
-    ErrDiscount = 1004,
-    ErrData = 1005,
-    ErrUnknown = 1022,
-    ErrReportRange = 1024,
-    ErrWrongMode = 1031,
-    ErrNoItems = 1092,
-    ErrBuyerNip = 1098,
-    ErrBuyerName = 1104,
-    ErrInvoiceNumber = 1109,
-};
-
-QString Attr(const pugi::xml_node &Node, const char *Name)
-{
-    return QString::fromUtf8(Node.attribute(Name).value());
-}
-
-std::optional<std::int64_t> AmountAttr(const pugi::xml_node &Node, const char *Name)
-{
-    return ParseAmount(QByteArray(Node.attribute(Name).value()));
-}
-
-// name="value" with the value escaped for XML.
-QByteArray A(const char *Name, const QString &Value)
-{
-    QString v = Value;
-    v.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
-    v.replace(u'"', QStringLiteral("&quot;"));
-    return QByteArray(" ") + Name + "=\"" + v.toUtf8() + '"';
-}
+// The device's communication buffer.
+constexpr qsizetype BufferSize = 5000;
 
 QString DateTimeText(const QDateTime &T)
 {
     return T.toString(QStringLiteral("dd-MM-yyyy HH:mm"));
 }
 
-std::optional<QDate> DateAttr(const pugi::xml_node &Node, const char *Name)
+QString YesNo(bool Value)
 {
-    const QDate d = QDate::fromString(Attr(Node, Name), QStringLiteral("dd-MM-yyyy"));
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
-}
-
-QString PaymentName(const QString &Type)
-{
-    static const QMap<QString, QString> names {
-        {QStringLiteral("cash"), QStringLiteral("Gotówka")}, {QStringLiteral("card"), QStringLiteral("Karta")},
-        {QStringLiteral("cheque"), QStringLiteral("Czek")}, {QStringLiteral("bon"), QStringLiteral("Bon")},
-        {QStringLiteral("credit"), QStringLiteral("Kredyt")}, {QStringLiteral("transfer"), QStringLiteral("Przelew")},
-        {QStringLiteral("account"), QStringLiteral("Rachunek")}, {QStringLiteral("foreign"), QStringLiteral("Waluta")},
-    };
-    return names.value(Type);
-}
-
-bool ValidNip(QString Nip)
-{
-    Nip.remove(u'-').remove(u' ');
-    static const QRegularExpression tenDigits(QStringLiteral("^[0-9]{10}$"));
-    return tenDigits.match(Nip).hasMatch();
+    return Value ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
 } // namespace
@@ -100,23 +37,13 @@ TNovitusDevice::TNovitusDevice(TPaperRoll &Paper)
     TMemoryRecord setup;
     setup.Type = QStringLiteral("taxrates");
     setup.Day.When = Now();
+    setup.Rates = FTax.Rates;
     FMemory << setup;
 }
 
 QString TNovitusDevice::Protocol() const
 {
     return QStringLiteral("novitus");
-}
-
-QByteArray TNovitusDevice::Crc(const QByteArray &Bytes)
-{
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(Bytes.constData()), uInt(Bytes.size()));
-    return QByteArray::number(quint32(crc), 16).toUpper().rightJustified(8, '0');
-}
-
-QByteArray TNovitusDevice::Frame(const QByteArray &Element)
-{
-    return "<packet crc=\"" + Crc(Element) + "\">" + Element + PacketClose;
 }
 
 std::optional<QByteArray> TNovitusDevice::Take(QByteArray &Pending)
@@ -127,62 +54,91 @@ std::optional<QByteArray> TNovitusDevice::Take(QByteArray &Pending)
     return Execute(*packet);
 }
 
-QByteArray TNovitusDevice::Execute(const QByteArray &Packet)
-{
-    const QString shown = TPrinterSimulator::Printable(Packet);
-    const qsizetype tagEnd = Packet.indexOf('>');
-    const QByteArray tag = Packet.left(tagEnd);
-    const QByteArray command = tagEnd < 0 ? QByteArray() : Packet.mid(tagEnd + 1);
-    static const QRegularExpression crcAttr(QStringLiteral("^<packet\\s+crc=\"([0-9A-Fa-f]{8})\"\\s*$"));
-    const auto match = crcAttr.match(QString::fromLatin1(tag));
-    int code = 0;
-    QByteArray answer;
-    if (!match.hasMatch() || match.captured(1).toLatin1().toUpper() != Crc(command)) {
-        Log(QStringLiteral("wrong check sum: ") + shown);
-        code = ErrCrc;
-    } else {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result parsed = doc.load_buffer(command.constData(), size_t(command.size()),
-                                                              pugi::parse_default, pugi::encoding_utf8);
-        const pugi::xml_node cmd = doc.document_element();
-        if (!parsed || !cmd) {
-            Log(QStringLiteral("not well-formed: ") + shown);
-            code = ErrData;
-        } else if (QByteArray(cmd.name()) == "error" && QByteArray(cmd.attribute("action").value()) == "get") {
-            // The error query reports the last command's code and leaves it.
-            return Frame("<error action=\"get\"" + A("value", QString::number(FLastError)) + " />");
-        } else {
-            code = Carry(QString::fromUtf8(cmd.name()), shown, [&] { return Run(cmd, answer); });
-        }
-    }
-    FLastError = code;
-    Log(QStringLiteral("%1 -> error %2").arg(shown).arg(code));
-    if (code != 0)
-        return FSilentErrors ? QByteArray() : Frame("<error" + A("value", QString::number(code)) + " />");
-    return answer.isEmpty() ? QByteArray() : Frame(answer);
-}
-
-int TNovitusDevice::Run(const pugi::xml_node &Cmd, QByteArray &Answer)
+bool TNovitusDevice::IsQuery(const pugi::xml_node &Cmd)
 {
     const QByteArray name = Cmd.name();
     const QString action = Attr(Cmd, "action");
-    if (name == "info")
-        return Info(Cmd, Answer);
-    if (name == "taxrates")
-        return action == u"get" ? TaxRates(Answer) : ErrParam;
-    if (name == "error") {
-        if (action != u"set")
-            return ErrParam;
-        FSilentErrors = Attr(Cmd, "value") == u"silent";
-        return 0;
+    return name == "dle" || name == "enq" || name == "info" || (name == "taxrates" && action == u"get")
+        || (name == "cash" && action == u"read") || (name == "error" && action == u"get")
+        || (name == "cashier" && action == u"state") || name == "fiscalmemory"
+        || (name == "header_online" && action == u"get");
+}
+
+QByteArray TNovitusDevice::Execute(const QByteArray &Packet)
+{
+    const QString shown = TPrinterSimulator::Printable(Packet);
+    const auto content = NovitusPacket::Read(Packet);
+    if (!content) {
+        Log(QStringLiteral("not a packet: ") + shown);
+        return {};
     }
+    auto fail = [&](int Code, const QString &Why) {
+        FLastError = Code;
+        Log(QStringLiteral("%1: %2 -> error %3").arg(Why, shown).arg(Code));
+        return QByteArray();
+    };
+    if (!content->CrcOk)
+        return fail(NovitusError::Crc, QStringLiteral("wrong check sum"));
+    if (Packet.size() + PacketClose.size() > BufferSize)
+        return fail(NovitusError::BufferOverflow, QStringLiteral("packet over the buffer"));
+    pugi::xml_document doc;
+    const QByteArray xml = NovitusPacket::SeparateAttributes(content->Commands).toUtf8();
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_fragment,
+                         pugi::encoding_utf8))
+        return fail(NovitusError::Data, QStringLiteral("not well-formed"));
+    QString answers;
+    for (const pugi::xml_node &cmd : doc.children()) {
+        if (cmd.type() != pugi::node_element)
+            continue;
+        const int code = Carry(QString::fromUtf8(cmd.name()), shown, [&] { return Run(cmd, answers); });
+        if (code != 0) {
+            // The rest of the packet is not carried out.
+            fail(code, QStringLiteral("refused"));
+            break;
+        }
+        if (!IsQuery(cmd))
+            FLastError = 0;
+    }
+    Log(QStringLiteral("%1 -> error %2").arg(shown).arg(FLastError));
+    return answers.isEmpty() ? QByteArray() : NovitusPacket::Write(answers, content->HasCrc);
+}
+
+int TNovitusDevice::Run(const pugi::xml_node &Cmd, QString &Answer)
+{
+    const QByteArray name = Cmd.name();
+    const QString action = Attr(Cmd, "action");
     if (name == "dle") {
-        Answer = "<dle" + A("online", QStringLiteral("yes")) + A("paper", QStringLiteral("yes"))
-            + A("transaction", FDoc == TDoc::None ? QStringLiteral("no") : QStringLiteral("yes")) + "/>";
+        Answer += QStringLiteral("<dle") + Out("online", YesNo(true)) + Out("papererror", YesNo(false))
+            + Out("printererror", YesNo(false)) + QStringLiteral("/>");
         return 0;
     }
     if (name == "enq") {
-        Answer = "<enq" + A("fiscal", QStringLiteral("yes")) + A("lasterror", QString::number(FLastError)) + "/>";
+        const bool correct = FLastState != u"canceled";
+        Answer += QStringLiteral("<enq") + Out("fiscal", YesNo(true)) + Out("lastcommanderror", YesNo(FLastError != 0))
+            + Out("intransaction", YesNo(FDoc != TDoc::None)) + Out("lasttransactioncorrect", YesNo(correct))
+            + QStringLiteral("/>");
+        return 0;
+    }
+    if (name == "error") {
+        if (action == u"get") {
+            Answer += QStringLiteral("<error") + Out("action", action) + Out("value", QString::number(FLastError))
+                + QStringLiteral("/>");
+            return 0;
+        }
+        // The mode says whether the printer shows errors on its display;
+        // either way they wait for the error query.
+        const QString mode = Attr(Cmd, "value");
+        if (action != u"set" || (!mode.isEmpty() && mode != u"display" && mode != u"silent"))
+            return NovitusError::Param;
+        FErrorMode = mode.isEmpty() ? QStringLiteral("display") : mode;
+        return 0;
+    }
+    if (name == "info")
+        return Info(Cmd, Answer);
+    if (name == "taxrates") {
+        if (action != u"get")
+            return NovitusError::Param;
+        Answer += TaxRates();
         return 0;
     }
     if (name == "receipt" || name == "invoice") {
@@ -193,7 +149,7 @@ int TNovitusDevice::Run(const pugi::xml_node &Cmd, QByteArray &Answer)
             return Close(Cmd, kind);
         if (action == u"cancel")
             return Cancel();
-        return ErrParam;
+        return NovitusError::Param;
     }
     if (name == "item")
         return Item(Cmd);
@@ -202,456 +158,274 @@ int TNovitusDevice::Run(const pugi::xml_node &Cmd, QByteArray &Answer)
     if (name == "payment")
         return Payment(Cmd);
     if (name == "discount")
-        return FDoc == TDoc::None ? ErrNotStarted : Discount(FSale, Cmd);
+        return SubtotalDiscount(Cmd);
     if (name == "report")
         return Report(Cmd);
     if (name == "cash")
         return CashMove(Cmd, Answer);
     if (name == "fiscalmemory")
         return FiscalMemory(Cmd, Answer);
-    if (name == "header")
-        return Header(Cmd);
-    if (name == "clock") {
-        if (FDoc != TDoc::None)
-            return ErrWrongMode;
-        const QDateTime t = QDateTime::fromString(Attr(Cmd, "date"), QStringLiteral("dd-MM-yyyy HH:mm"));
-        if (!t.isValid())
-            return ErrDate;
-        FClockOffset = QDateTime::currentDateTime().secsTo(t);
-        return 0;
-    }
-    if (name == "cashier") {
-        if (FDoc != TDoc::None)
-            return ErrWrongMode;
-        if (action == u"login") {
-            FCashier = Attr(Cmd, "name").trimmed();
-            FCheckout = Attr(Cmd, "number").trimmed();
-            return FCashier.isEmpty() ? ErrName : 0;
-        }
-        if (action == u"logoff") {
-            FCashier.clear();
-            return 0;
-        }
-        return ErrParam;
-    }
-    if (name == "control") {
-        if (action == u"drawer") {
-            Log(QStringLiteral("drawer opened"));
-            return 0;
-        }
-        if (action == u"display") {
-            for (const pugi::xml_attribute &a : Cmd.attributes())
-                if (QByteArray(a.name()).startsWith("line"))
-                    Log(QStringLiteral("display %1: %2").arg(QString::fromUtf8(a.name()), QString::fromUtf8(a.value())));
-            return 0;
-        }
-        return ErrParam;
-    }
-    return ErrUnknown;
+    if (name == "clock")
+        return Clock(Cmd);
+    if (name == "cashier")
+        return Cashier(Cmd, Answer);
+    if (name == "control")
+        return Control(Cmd);
+    if (name == "header_online")
+        return HeaderOnline(Cmd, Answer);
+    return NovitusError::Unknown;
 }
 
-int TNovitusDevice::Info(const pugi::xml_node &Cmd, QByteArray &Answer)
+int TNovitusDevice::Info(const pugi::xml_node &Cmd, QString &Answer) const
 {
     const QString action = Attr(Cmd, "action");
-    QByteArray a;
     if (action == u"version") {
-        a = A("version", FVersion) + A("date", QStringLiteral("01-01-2024 00:00"));
+        Answer += QStringLiteral("<info") + Out("action", action) + Out("version", FVersion) + Out("date", {})
+            + QStringLiteral("/>");
     } else if (action == u"date") {
-        a = A("date", DateTimeText(Now()));
-    } else if (action == u"transaction") {
-        static const char *types[] = {"none", "receipt", "invoice"};
-        a = A("type", QString::fromLatin1(types[int(FDoc)]));
-    } else if (action == u"lasttransaction") {
-        a = A("type", FLastKind == TDoc::Invoice ? QStringLiteral("invoice") : QStringLiteral("receipt"))
-            + A("number", FLastNumber);
+        Answer += QStringLiteral("<info") + Out("action", action) + Out("version", {}) + Out("date", DateTimeText(Now()))
+            + QStringLiteral("/>");
     } else if (action == u"checkout") {
-        a = A("type", QStringLiteral("receipt")) + A("lasterror", QString::number(FLastError))
-            + A("isfiscal", QStringLiteral("yes"))
-            + A("receiptopen", FDoc == TDoc::None ? QStringLiteral("no") : QStringLiteral("yes"))
-            + A("lastreceipterror", QStringLiteral("0")) + A("resetcount", QString::number(FMemory.size() - 1))
-            + A("date", DateTimeText(Now())) + A("receiptcount", QString::number(FReceiptNumber))
-            + A("cash", FormatAmount(FCash)) + A("uniqueno", FUniqueNumber)
-            + A("lastreceipt", QString::number(FReceiptNumber)) + A("lastinvoice", QString::number(FInvoiceNumber))
-            + A("lastprintout", FLastNumber);
+        Answer += CheckoutInfo(Cmd);
+    } else if (action == u"transaction") {
+        Answer += TransactionInfo();
+    } else if (action == u"lasttransaction") {
+        Answer += LastTransactionInfo();
+    } else if (action == u"drawer") {
+        Answer += QStringLiteral("<info") + Out("action", action) + Out("state", QStringLiteral("close"))
+            + QStringLiteral("/>");
     } else {
-        return ErrParam;
+        return NovitusError::Param;
     }
-    Answer = "<info" + A("action", action) + a + "/>";
     return 0;
 }
 
-int TNovitusDevice::TaxRates(QByteArray &Answer) const
+QString TNovitusDevice::CheckoutInfo(const pugi::xml_node &Cmd) const
 {
-    Answer = "<taxrates action=\"get\">";
-    for (int i = 0; i < TTaxTable::Letters; ++i) {
-        if (!FTax.InUse(i))
-            continue;
-        const QString rate = FTax.Rates[i] == TTaxTable::Exempt ? QStringLiteral("free") : RateText(i);
-        Answer += "<taxrate" + A("name", QString(TTaxTable::Letter(i))) + ">" + rate.toLatin1() + "</taxrate>";
-    }
-    Answer += "</taxrates>";
-    return 0;
+    // The totalizers of receipts (or of invoices) since the daily report.
+    const bool invoices = Attr(Cmd, "type") == u"invoice";
+    QString a = QStringLiteral("<info") + Out("action", QStringLiteral("checkout"))
+        + Out("type", invoices ? QStringLiteral("invoice") : QStringLiteral("receipt"))
+        + Out("lasterror", QString::number(FLastError)) + Out("isfiscal", YesNo(true))
+        + Out("receiptopen", YesNo(FDoc != TDoc::None)) + Out("lastreceipterror", YesNo(FLastState == u"canceled"))
+        + Out("resetcount", QStringLiteral("0")) + Out("date", Now().toString(QStringLiteral("dd-MM-yyyy")))
+        + Out("receiptcount", QString::number(FDay.Receipts)) + Out("cash", Money(FCash))
+        + Out("uniqueno", FUniqueNumber) + Out("lastreceipt", QString::number(FReceiptNumber))
+        + Out("lastinvoice", QString::number(FInvoiceNumber)) + Out("lastprintout", QString::number(FPrintoutNumber))
+        + u'>';
+    for (int i = 0; i < TTaxTable::Letters; ++i)
+        if (FTax.InUse(i))
+            a += QStringLiteral("<ptu") + Out("name", QString(TTaxTable::Letter(i))) + u'>'
+                + Money(invoices ? FDay.InvoiceSales[i] : FDay.ReceiptSales[i]) + QStringLiteral("</ptu>");
+    return a + QStringLiteral("</info>");
 }
 
-int TNovitusDevice::Begin(const pugi::xml_node &Cmd, TDoc Kind)
-{
-    if (FDoc != TDoc::None)
-        return ErrInTransaction;
-    FSale = TSaleDocument();
-    FCashPaid = 0;
-    if (Kind == TDoc::Receipt) {
-        FSale.Title = QStringLiteral("PARAGON FISKALNY");
-    } else {
-        const QString number = Attr(Cmd, "number").trimmed();
-        if (number.isEmpty())
-            return ErrInvoiceNumber;
-        FSale.Title = QStringLiteral("FAKTURA VAT ") + number;
-        FSale.Buyer << QStringLiteral("Nabywca: ");
-        for (const QString &line : QString::fromUtf8(Cmd.child_value("customer")).split(u'\n', Qt::SkipEmptyParts))
-            if (!line.trimmed().isEmpty())
-                FSale.Buyer << line.trimmed();
-        if (!Attr(Cmd, "nip").trimmed().isEmpty())
-            FSale.Buyer << QStringLiteral("NIP: ") + Attr(Cmd, "nip").trimmed();
-        FSale.Buyer << QStringLiteral("Data sprzedaży: ") + Attr(Cmd, "selldate");
-        FSale.Buyer << QStringLiteral("Termin płatności: ") + Attr(Cmd, "paymentdate");
-        FSale.Buyer << QStringLiteral("Forma płatności: ") + Attr(Cmd, "paymentname");
-    }
-    FDoc = Kind;
-    return 0;
-}
-
-int TNovitusDevice::Item(const pugi::xml_node &Cmd)
+QString TNovitusDevice::TransactionInfo() const
 {
     if (FDoc == TDoc::None)
-        return ErrNotStarted;
-    if (!FSale.Payments.isEmpty())
-        return ErrPaymentSent;
-    TSaleLine line;
-    line.Name = Attr(Cmd, "name").trimmed();
-    if (line.Name.isEmpty())
-        return ErrName;
-    const auto quantity = ParseQuantity(QByteArray(Cmd.attribute("quantity").value()));
-    if (!quantity || quantity->Digits <= 0)
-        return ErrQuantity;
-    line.Quantity = quantity->Text;
-    const QString ptu = Attr(Cmd, "ptu");
-    const int letter = ptu.size() == 1 ? TTaxTable::Index(ptu[0]) : -1;
-    if (!FTax.InUse(letter))
-        return ErrPtu;
-    line.Letter = TTaxTable::Letter(letter);
-    const auto price = AmountAttr(Cmd, "price");
-    if (!price || *price <= 0)
-        return ErrPrice;
-    line.Price = *price;
-    line.Value = LineValue(*quantity, *price);
-    const QString action = Attr(Cmd, "action");
-    if (action != u"sale" && action != u"storno")
-        return ErrParam;
-    line.Void = action == u"storno";
-    if (line.Void && FSale.Sold(line.Name, line.Letter) < line.Value)
-        return ErrStorno;
-    FSale.Lines << line;
-    return 0;
-}
-
-int TNovitusDevice::Container(const pugi::xml_node &Cmd)
-{
-    if (FDoc == TDoc::None)
-        return ErrNotStarted;
-    const auto price = AmountAttr(Cmd, "price");
-    const auto quantity = ParseQuantity(QByteArray(Cmd.attribute("quantity").value()));
-    const QString type = Attr(Cmd, "type");
-    const QString action = Attr(Cmd, "action");
-    if (!price || *price <= 0 || !quantity || quantity->Digits == 0 || (type != u"out" && type != u"in")
-        || (action != u"sale" && action != u"storno"))
-        return ErrDeposit;
-    const TQuantity count {std::llabs(quantity->Digits), quantity->Scale, QString(quantity->Text).remove(u'-')};
-    const bool issued = type == u"out";
-    const std::int64_t value = (issued ? 1 : -1) * LineValue(count, *price);
-    const QString name = QStringLiteral("%1 %2 x %3")
-                             .arg(issued ? QStringLiteral("Kaucja pobrana") : QStringLiteral("Kaucja zwrócona"),
-                                  count.Text, FormatAmount(*price));
-    if (action == u"storno")
-        return FSale.TakeBackDeposit(name, value) ? 0 : ErrDeposit;
-    FSale.Deposits << TSaleAmount {name, value};
-    return 0;
-}
-
-int TNovitusDevice::Payment(const pugi::xml_node &Cmd)
-{
-    if (FDoc == TDoc::None)
-        return ErrNotStarted;
-    const QString type = Attr(Cmd, "type");
-    if (PaymentName(type).isEmpty() || Attr(Cmd, "action") != u"add")
-        return ErrParam;
-    const auto value = AmountAttr(Cmd, "value");
-    if (!value || *value <= 0)
-        return ErrPayment;
-    const QString name = Attr(Cmd, "name").trimmed();
-    FSale.Payments << TSaleAmount {name.isEmpty() ? PaymentName(type) : name, *value};
-    if (type == u"cash")
-        FCashPaid += *value;
-    return 0;
-}
-
-int TNovitusDevice::Discount(TSaleDocument &Sale, const pugi::xml_node &Cmd)
-{
-    if (Sale.Lines.isEmpty())
-        return ErrNoItems;
-    const auto value = AmountAttr(Cmd, "value");
-    if (!value || *value <= 0 || *value >= Sale.Total() || Attr(Cmd, "action") != u"discount")
-        return ErrDiscount;
-    Sale.Adjustments << TSaleAmount {QStringLiteral("Rabat ") + Attr(Cmd, "name").trimmed(), -*value};
-    return 0;
-}
-
-int TNovitusDevice::Close(const pugi::xml_node &Cmd, TDoc Kind)
-{
-    if (FDoc == TDoc::None)
-        return ErrNotStarted;
-    if (FDoc != Kind)
-        return ErrWrongMode;
-    if (FSale.Lines.isEmpty() && FSale.Deposits.isEmpty())
-        return ErrNoItems;
-    if (!Cmd.attribute("total").empty()) {
-        const auto total = AmountAttr(Cmd, "total");
-        if (!total || *total != FSale.LinesTotal())
-            return ErrTotal;
+        return QStringLiteral("<info") + Out("action", QStringLiteral("transaction")) + Out("type", QStringLiteral("none"))
+            + QStringLiteral("/>");
+    const auto sales = FSale.LetterTotals();
+    std::int64_t gross = 0, net = 0;
+    QString totals;
+    for (auto it = sales.begin(); it != sales.end(); ++it) {
+        const int rate = FTax.Rates[TTaxTable::Index(it.key())];
+        const std::int64_t tax = rate == TTaxTable::Exempt ? 0 : TaxOfGross(it.value(), rate);
+        gross += it.value();
+        net += it.value() - tax;
+        totals += QStringLiteral("<total") + Out("name", QString(it.key())) + Out("tax", Money(tax))
+            + Out("net", Money(it.value() - tax)) + Out("gross", Money(it.value())) + QStringLiteral("></total>");
     }
-    const QString nip = Attr(Cmd, "nip").trimmed();
-    if (Kind == TDoc::Receipt && !nip.isEmpty() && !ValidNip(nip))
-        return ErrBuyerNip;
-    const QString buyer = Attr(Cmd, "buyer").trimmed();
-    if (Kind == TDoc::Invoice && buyer.isEmpty())
-        return ErrBuyerName;
-    // Work on a copy so that a refused close leaves the document as it was.
-    TSaleDocument sale = FSale;
-    for (const pugi::xml_node &d : Cmd.children("discount")) {
-        if (const int code = Discount(sale, d))
-            return code;
-    }
-    if (Kind == TDoc::Invoice)
-        sale.Buyer.first() += buyer;
-    if (!nip.isEmpty() && Kind == TDoc::Receipt)
-        sale.Buyer << QStringLiteral("NIP nabywcy: ") + nip;
-    for (const pugi::xml_node &line : Cmd.child("additional").children("line"))
-        sale.Footer << QString::fromUtf8(line.child_value());
-    const QString systemNo = Attr(Cmd, "systemno").trimmed();
-    if (!systemNo.isEmpty())
-        sale.Footer << QStringLiteral("Nr systemowy: ") + systemNo;
-    const std::int64_t due = sale.Total() + sale.DepositsTotal();
-    std::int64_t paid = 0;
+    QString a = QStringLiteral("<info") + Out("action", QStringLiteral("transaction")) + Out("nettotal", Money(net))
+        + Out("grosstotal", Money(gross))
+        + Out("type", FDoc == TDoc::Receipt ? QStringLiteral("receipt") : QStringLiteral("invoice"));
+    if (FDoc == TDoc::Receipt)
+        a += Out("mode", FOffline ? QStringLiteral("offline") : QStringLiteral("online"));
+    return a + u'>' + totals + QStringLiteral("</info>");
+}
+
+QString TNovitusDevice::LastTransactionInfo() const
+{
+    // The document open, or else the last one ended.
+    const bool open = FDoc != TDoc::None;
+    const TSaleDocument &sale = open ? FSale : FLastSale;
+    if (!open && FLastKind == TDoc::None)
+        return QStringLiteral("<info") + Out("action", QStringLiteral("lasttransaction")) + QStringLiteral("/>");
+    QString a = QStringLiteral("<info") + Out("action", QStringLiteral("lasttransaction")) + Out("total", Money(sale.Total()))
+        + Out("type", QStringLiteral("receipt")) + Out("state", open ? QStringLiteral("open") : FLastState)
+        + Out("number", open ? QString() : sale.Number) + Out("date", DateTimeText(open ? Now() : FLastWhen))
+        + Out("printoutno", QString::number(FPrintoutNumber)) + Out("checkout", sale.Checkout)
+        + Out("cashier", sale.Cashier) + Out("systemno", open ? QString() : FLastSystemNumber)
+        + Out("rest", Money(sale.Change)) + u'>';
+    for (const TSaleLine &l : sale.Lines)
+        a += QStringLiteral("<item") + Out("name", l.Name) + Out("quantity", l.Quantity) + Out("ptu", QString(l.Letter))
+            + Out("price", Money(l.Price)) + Out("total", Money(l.Void ? -l.Value : l.Value))
+            + Out("totalafterdiscount", Money(l.Net())) + QStringLiteral("></item>");
+    for (const TSaleAmount &d : sale.Deposits)
+        a += QStringLiteral("<container") + Out("total", Money(d.Value)) + QStringLiteral("></container>");
     for (const TSaleAmount &p : sale.Payments)
-        paid += p.Value;
-    std::int64_t cash = FCashPaid;
-    if (sale.Payments.isEmpty()) {
-        paid = cash = std::max<std::int64_t>(due, 0);
-        sale.Payments << TSaleAmount {PaymentName(QStringLiteral("cash")), paid};
-    }
-    if (paid < due)
-        return ErrPayment;
-    sale.Change = paid - due;
-    sale.Cashier = Attr(Cmd, "cashier").trimmed().isEmpty() ? FCashier : Attr(Cmd, "cashier").trimmed();
-    sale.Checkout = Attr(Cmd, "checkout").trimmed().isEmpty() ? FCheckout : Attr(Cmd, "checkout").trimmed();
-    const bool invoice = Kind == TDoc::Invoice;
-    sale.Number = QString::number(invoice ? ++FInvoiceNumber : ++FReceiptNumber);
-    FCash += cash - sale.Change;
-    const QDateTime now = Now();
-    FDay.Add(sale, invoice, now);
-    FLastKind = Kind;
-    FLastNumber = sale.Number;
-    PrintSale(sale, now);
-    FSale = TSaleDocument();
-    FDoc = TDoc::None;
-    return 0;
+        a += QStringLiteral("<payment") + Out("name", p.Name) + Out("value", Money(p.Value)) + QStringLiteral("></payment>");
+    return a + QStringLiteral("</info>");
 }
 
-int TNovitusDevice::Cancel()
+QString TNovitusDevice::RateText(int Rate, bool Percent) const
 {
-    // Either cancellation ends whatever document is open, so a driver that
-    // lost track of the kind (a dropped link) can always start afresh.
-    if (FDoc == TDoc::None)
-        return 0;
-    const QDateTime now = Now();
-    FDay.Cancel(FSale, FDoc == TDoc::Invoice, now);
-    if (!FSale.Lines.isEmpty() || !FSale.Deposits.isEmpty()) {
-        FSale.Cancelled = true;
-        FSale.Cashier = FCashier;
-        FSale.Checkout = FCheckout;
-        PrintSale(FSale, now);
-    }
-    FSale = TSaleDocument();
-    FDoc = TDoc::None;
-    return 0;
-}
-
-int TNovitusDevice::Report(const pugi::xml_node &Cmd)
-{
-    if (FDoc != TDoc::None)
-        return ErrWrongMode;
-    const QString type = Attr(Cmd, "type");
-    if (type == u"daily")
-        return DailyReport();
-    if (type == u"periodical") {
-        const auto from = DateAttr(Cmd, "from");
-        const auto to = DateAttr(Cmd, "to");
-        if (!from || !to || *from > *to)
-            return ErrReportRange;
-        TDayRecord sum;
-        int reports = 0;
-        for (const TMemoryRecord &m : FMemory) {
-            const TDayRecord &r = m.Day;
-            if (m.Type != u"report" || r.When.date() < *from || r.When.date() > *to)
-                continue;
-            ++reports;
-            sum.Add(r);
-        }
-        TPaperDocument doc = NewPrintout(Now());
-        doc.Center(QStringLiteral("RAPORT FISKALNY OKRESOWY"));
-        doc.Row(QStringLiteral("od %1").arg(from->toString(Qt::ISODate)), QStringLiteral("do %1").arg(to->toString(Qt::ISODate)));
-        doc.Rule();
-        PrintLetterTotals(doc, sum, FTax);
-        doc.Row(QStringLiteral("Raporty dobowe"), QString::number(reports));
-        FPaper.Print(doc);
-        return 0;
-    }
-    if (type == u"cash") {
-        TPaperDocument doc = NewPrintout(Now());
-        doc.Center(QStringLiteral("RAPORT ZMIANOWY"));
-        doc.Row(QStringLiteral("Kasjer"), Attr(Cmd, "cashier"));
-        doc.Row(QStringLiteral("Kasa"), Attr(Cmd, "checkout"));
-        doc.Row(QStringLiteral("Stan kasy"), FormatAmount(FCash));
-        FPaper.Print(doc);
-        return 0;
-    }
-    return ErrParam;
-}
-
-int TNovitusDevice::DailyReport()
-{
-    TMemoryRecord r;
-    r.Type = QStringLiteral("report");
-    r.Day = FDay;
-    r.Day.When = Now();
-    r.Day.Number = int(std::count_if(FMemory.begin(), FMemory.end(),
-                                     [](const TMemoryRecord &m) { return m.Type == u"report"; })) + 1;
-    FMemory << r;
-    FDay = TDayRecord();
-    TPaperDocument doc = NewPrintout(r.Day.When);
-    doc.Center(QStringLiteral("RAPORT FISKALNY DOBOWY"));
-    doc.Row(QStringLiteral("Numer raportu"), QString::number(r.Day.Number));
-    doc.Rule();
-    PrintLetterTotals(doc, r.Day, FTax);
-    FPaper.Print(doc);
-    return 0;
-}
-
-int TNovitusDevice::CashMove(const pugi::xml_node &Cmd, QByteArray &Answer)
-{
-    const QString action = Attr(Cmd, "action");
-    if (action == u"read") {
-        Answer = "<cash" + A("action", action) + A("value", FormatAmount(FCash)) + "/>";
-        return 0;
-    }
-    if (action != u"payin" && action != u"payout")
-        return ErrParam;
-    if (FDoc != TDoc::None)
-        return ErrWrongMode;
-    const auto value = AmountAttr(Cmd, "value");
-    if (!value || *value <= 0)
-        return ErrCashAmount;
-    const bool in = action == u"payin";
-    if (!in && *value > FCash)
-        return ErrCashNegative;
-    FCash += in ? *value : -*value;
-    TPaperDocument doc = NewPrintout(Now());
-    doc.Center(in ? QStringLiteral("WPŁATA DO KASY") : QStringLiteral("WYPŁATA Z KASY"));
-    doc.Row(QStringLiteral("Kwota"), FormatAmount(*value));
-    doc.Row(QStringLiteral("Stan kasy"), FormatAmount(FCash));
-    FPaper.Print(doc);
-    return 0;
-}
-
-int TNovitusDevice::FiscalMemory(const pugi::xml_node &Cmd, QByteArray &Answer)
-{
-    const QString action = Attr(Cmd, "action");
-    if (action == u"get") {
-        const QDateTime from = QDateTime::fromString(Attr(Cmd, "from"), QStringLiteral("dd-MM-yyyy HH:mm"));
-        if (!from.isValid())
-            return ErrDate;
-        FMemoryView.clear();
-        for (int i = 0; i < FMemory.size(); ++i)
-            if (FMemory[i].Day.When >= from)
-                FMemoryView << i;
-        FMemoryNext = 0;
-        return 0;
-    }
-    if (action != u"next")
-        return ErrParam;
-    if (FMemoryNext >= FMemoryView.size()) {
-        Answer = "<fiscalmemory type=\"end\"/>";
-        return 0;
-    }
-    const TMemoryRecord &m = FMemory[FMemoryView[FMemoryNext++]];
-    const TDayRecord &r = m.Day;
-    if (m.Type != u"report") {
-        Answer = "<fiscalmemory" + A("type", m.Type) + A("time", DateTimeText(r.When)) + "/>";
-        return 0;
-    }
-    std::int64_t sale = 0, tax = 0, invoiceSale = 0, invoiceTax = 0;
-    QByteArray totals;
-    for (int i = 0; i < TTaxTable::Letters; ++i) {
-        if (!FTax.InUse(i))
-            continue;
-        const int rate = FTax.Rates[i] == TTaxTable::Exempt ? 0 : FTax.Rates[i];
-        const std::int64_t t = TaxOfGross(r.ReceiptSales[i], rate);
-        const std::int64_t it = TaxOfGross(r.InvoiceSales[i], rate);
-        sale += r.ReceiptSales[i];
-        tax += t;
-        invoiceSale += r.InvoiceSales[i];
-        invoiceTax += it;
-        const QString rateText = FTax.Rates[i] == TTaxTable::Exempt ? QStringLiteral("free") : RateText(i) + u'%';
-        totals += "<ptu" + A("name", QString(TTaxTable::Letter(i))) + A("rate", rateText)
-            + A("sale", FormatAmount(r.ReceiptSales[i])) + A("tax", FormatAmount(t))
-            + A("invoicesale", FormatAmount(r.InvoiceSales[i])) + A("invoicetax", FormatAmount(it)) + "/>";
-    }
-    Answer = "<fiscalmemory" + A("type", QStringLiteral("report")) + A("number", QString::number(r.Number))
-        + A("time", DateTimeText(r.When)) + A("receiptcount", QString::number(r.Receipts))
-        + A("sale", FormatAmount(sale)) + A("tax", FormatAmount(tax))
-        + A("invoicecount", QString::number(r.Invoices)) + A("invoicesale", FormatAmount(invoiceSale))
-        + A("invoicetax", FormatAmount(invoiceTax)) + A("canceledreceiptcount", QString::number(r.CancelledReceipts))
-        + ">" + totals + "</fiscalmemory>";
-    return 0;
-}
-
-int TNovitusDevice::Header(const pugi::xml_node &Cmd)
-{
-    if (FDoc != TDoc::None)
-        return ErrWrongMode;
-    if (Attr(Cmd, "action") != u"set")
-        return ErrParam;
-    QStringList lines;
-    for (const pugi::xml_node &line : Cmd.children("line"))
-        lines << QString::fromUtf8(line.child_value());
-    if (lines.isEmpty())
-        return ErrParams;
-    FHeader = lines;
-    return 0;
+    if (Rate == TTaxTable::Exempt)
+        return QStringLiteral("free");
+    // 2300 -> "23", 850 -> "8.5"
+    QString text = FormatAmount(Rate);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return Percent ? text + u'%' : text;
 }
 
 QString TNovitusDevice::RateText(int Letter) const
 {
-    return FormatAmount(FTax.Rates[Letter], FCommaRates ? u',' : u'.');
+    return RateText(FTax.Rates[Letter], true);
+}
+
+QString TNovitusDevice::TaxRates() const
+{
+    // In the form of the setting command: <ptu name="A">23%</ptu>, "free"
+    // for a tax-free letter; letters not in use are left out.
+    QString a = QStringLiteral("<taxrates") + Out("action", QStringLiteral("get")) + u'>';
+    for (int i = 0; i < TTaxTable::Letters; ++i)
+        if (FTax.InUse(i))
+            a += QStringLiteral("<ptu") + Out("name", QString(TTaxTable::Letter(i))) + u'>' + RateText(i)
+                + QStringLiteral("</ptu>");
+    return a + QStringLiteral("</taxrates>");
+}
+
+int TNovitusDevice::LetterOf(const pugi::xml_node &Cmd) const
+{
+    const QString ptu = Attr(Cmd, "ptu").trimmed();
+    const int letter = ptu.size() == 1 ? TTaxTable::Index(ptu[0]) : -1;
+    return FTax.InUse(letter) ? letter : -1;
+}
+
+int TNovitusDevice::Control(const pugi::xml_node &Cmd)
+{
+    const QString action = Attr(Cmd, "action");
+    if (action == u"drawer") {
+        Log(QStringLiteral("drawer opened"));
+    } else if (action == u"display") {
+        // Lines 1 to 8; other attributes are not lines of the display.
+        for (int i = 1; i <= 8; ++i) {
+            const QByteArray name = "line" + QByteArray::number(i);
+            if (Has(Cmd, name.constData()))
+                Log(QStringLiteral("display line %1: %2").arg(i).arg(Attr(Cmd, name.constData())));
+        }
+    } else if (action == u"display_external") {
+        Log(QStringLiteral("customer display: ") + Attr(Cmd, "text"));
+    } else if (action == u"paperfeed") {
+        bool ok = false;
+        const int lines = Attr(Cmd, "value").toInt(&ok);
+        if (!ok || lines < 0)
+            return NovitusError::Param;
+        Log(QStringLiteral("paper fed %1 lines").arg(lines));
+    } else if (action != u"beep" && action != u"no_display_external" && action != u"clear_display"
+               && action != u"menu_open") {
+        return NovitusError::Param;
+    }
+    return 0;
+}
+
+int TNovitusDevice::Cashier(const pugi::xml_node &Cmd, QString &Answer)
+{
+    const QString action = Attr(Cmd, "action");
+    if (action == u"state") {
+        Answer += QStringLiteral("<cashier") + Out("action", action) + Out("number", FCheckout) + Out("name", FCashier)
+            + QStringLiteral("/>");
+        return 0;
+    }
+    if (FDoc != TDoc::None)
+        return NovitusError::WrongMode;
+    if (action == u"login") {
+        // Number and name are both optional.
+        FCashier = Attr(Cmd, "name").trimmed();
+        FCheckout = Attr(Cmd, "number").trimmed();
+        return 0;
+    }
+    if (action == u"logoff") {
+        FCashier.clear();
+        FCheckout.clear();
+        return 0;
+    }
+    return NovitusError::Param;
+}
+
+int TNovitusDevice::HeaderOnline(const pugi::xml_node &Cmd, QString &Answer)
+{
+    const QString action = Attr(Cmd, "action");
+    if (action == u"get") {
+        Answer += QStringLiteral("<header_online") + Out("action", action) + u'>';
+        for (const auto &line : std::as_const(FHeaderLines)) {
+            Answer += QStringLiteral("<line");
+            for (const auto &a : line)
+                Answer += Out(a.first.toLatin1().constData(), a.second);
+            Answer += QStringLiteral("></line>");
+        }
+        Answer += QStringLiteral("</header_online>");
+        return 0;
+    }
+    if (action != u"set")
+        return NovitusError::Param;
+    if (FDoc != TDoc::None)
+        return NovitusError::WrongMode;
+    // Each line holds up to seven fields (index1..7 the kind, text1..7 the
+    // text); the printed line is its texts in order.
+    QList<QList<std::pair<QString, QString>>> lines;
+    QStringList printed;
+    for (const pugi::xml_node &line : Cmd.children("line")) {
+        QList<std::pair<QString, QString>> attributes;
+        for (const pugi::xml_attribute &a : line.attributes())
+            attributes.append({QString::fromUtf8(a.name()), QString::fromUtf8(a.value())});
+        QStringList texts;
+        for (int i = 1; i <= 7; ++i) {
+            const QByteArray index = "index" + QByteArray::number(i);
+            const QByteArray text = "text" + QByteArray::number(i);
+            bool ok = false;
+            const int kind = Attr(line, index.constData()).toInt(&ok);
+            if (Has(line, index.constData()) && (!ok || kind < 0 || kind > 8))
+                return NovitusError::Param;
+            if (!Attr(line, text.constData()).trimmed().isEmpty())
+                texts << Attr(line, text.constData()).trimmed();
+        }
+        lines << attributes;
+        if (!texts.isEmpty())
+            printed << texts.join(u' ');
+    }
+    if (printed.isEmpty())
+        return NovitusError::Params;
+    FHeaderLines = lines;
+    FHeader = printed;
+    return 0;
+}
+
+int TNovitusDevice::Clock(const pugi::xml_node &Cmd)
+{
+    if (FDoc != TDoc::None)
+        return NovitusError::WrongMode;
+    const QString text = Attr(Cmd, "date").trimmed();
+    QDateTime t = QDateTime::fromString(text, QStringLiteral("dd-MM-yyyy HH:mm"));
+    if (!t.isValid())
+        t = QDateTime::fromString(text, QStringLiteral("dd-MM-yyyy HH:mm:ss"));
+    if (!t.isValid())
+        return NovitusError::Date;
+    FClockOffset = QDateTime::currentDateTime().secsTo(t);
+    return 0;
 }
 
 QString TNovitusDevice::Status() const
 {
     static const char *docs[] = {"none", "receipt", "invoice"};
-    return QStringLiteral("protocol=%1 document=%2 lines=%3 receipt=%4 invoice=%5 cash=%6 error=%7 silent_errors=%8 "
+    return QStringLiteral("protocol=%1 document=%2 lines=%3 receipt=%4 invoice=%5 cash=%6 error=%7 error_mode=%8 "
                           "reports=%9 printed=%10")
         .arg(Protocol(), QLatin1String(docs[int(FDoc)]))
         .arg(FSale.Lines.size()).arg(FReceiptNumber).arg(FInvoiceNumber)
-        .arg(FormatAmount(FCash)).arg(FLastError).arg(FSilentErrors ? 1 : 0)
-        .arg(FMemory.size() - 1)
+        .arg(FormatAmount(FCash)).arg(FLastError).arg(FErrorMode)
+        .arg(std::count_if(FMemory.begin(), FMemory.end(), [](const TMemoryRecord &m) { return m.Type == u"report"; }))
         .arg(FPaper.Printed());
 }

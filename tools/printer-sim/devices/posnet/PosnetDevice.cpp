@@ -1,136 +1,54 @@
 #include "devices/posnet/PosnetDevice.h"
 
+#include "devices/posnet/PosnetArgs.h"
+#include "devices/posnet/PosnetErrors.h"
 #include "sim/Money.h"
 #include "sim/PrinterSimulator.h"
-
-#include <QRegularExpression>
-#include <algorithm>
 
 namespace {
 
 constexpr char Stx = 2;
 constexpr char Etx = 3;
 
-// The device's error codes.
-enum : int {
-    ErrUnknown = 1,
-    ErrMissingField = 2,
-    ErrConversion = 3,
-    ErrCrc = 5,
-    ErrFrame = 6,
-    ErrCrcLength = 9,
-    ErrNoCrc = 15,
-    ErrCashNegative = 503,
-    ErrVoid = 1990,
-    ErrDiscountState = 1991,
-    ErrNoItems = 1992,
-    ErrDiscountValue = 1985,
-    ErrVat = 2000,
-    ErrNoTransaction = 2005,
-    ErrPrice = 2006,
-    ErrQuantity = 2007,
-    ErrTotal = 2008,
-    ErrDate = 2024,
-    ErrNip = 2031,
-    ErrInTransaction = 2038,
-    ErrZeroReceipt = 2041,
-    ErrFromDate = 2042,
-    ErrToDate = 2043,
-    ErrDateOrder = 2050,
-    ErrPayments = 2054,
-    ErrEmptyText = 2056,
-    ErrState = 2060,
-    ErrNipLength = 2096,
-    ErrNoRecord = 384,
-    ErrInvoiceNumber = 2533,
-    ErrBuyer = 2535,
-    ErrPaymentType = 2705,
-    ErrPacksIssued = 2806,
-    ErrPacksReturned = 2807,
-    ErrPaymentSum = 2808,
-    ErrPackVoid = 2853,
-};
-
-QString PaymentName(int Code)
+// The printed lines of a header: lines end at LF; "&&" prints "&", any
+// other character behind "&" is a format mark and is not printed.
+QStringList HeaderLines(const QString &Text)
 {
-    switch (Code) {
-    case 0: return QStringLiteral("Gotówka");
-    case 2: return QStringLiteral("Karta");
-    case 3: return QStringLiteral("Czek");
-    case 4: return QStringLiteral("Bon");
-    case 5: return QStringLiteral("Kredyt");
-    case 6: return QStringLiteral("Waluta");
-    case 7: return QStringLiteral("Voucher");
-    case 8: return QStringLiteral("Przelew");
-    default: return {};
+    QStringList lines;
+    for (const QString &raw : Text.split(u'\n')) {
+        QString line;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw[i] == u'&') {
+                if (i + 1 < raw.size() && raw[i + 1] == u'&')
+                    line += u'&';
+                ++i;
+            } else if (raw[i] != u'\r') {
+                line += raw[i];
+            }
+        }
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
     }
-}
-
-// Amounts travel as whole grosze: "1234", "-500".
-std::optional<std::int64_t> Grosze(const std::optional<QByteArray> &Text)
-{
-    if (!Text || Text->isEmpty() || Text->contains('.') || Text->contains(','))
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong v = Text->toLongLong(&ok);
-    return ok ? std::optional<std::int64_t>(v) : std::nullopt;
-}
-
-std::optional<QDate> Date(const QString &Text)
-{
-    const QDate d = QDate::fromString(Text, QStringLiteral("yyyy-MM-dd"));
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
-}
-
-QString DateTimeText(const QDateTime &T)
-{
-    return T.toString(QStringLiteral("yyyy-MM-dd;HH:mm"));
+    return lines;
 }
 
 } // namespace
 
 TPosnetDevice::TPosnetDevice(TPaperRoll &Paper)
-    : TFiscalSimDevice(Paper, QStringLiteral("POSNET SIM"), QStringLiteral("SIM87654321"), true)
+    : TFiscalSimDevice(Paper, QStringLiteral("POSNET SIM ONLINE"), QStringLiteral("SIM87654321"), true),
+      FHeaderText(QStringLiteral("&c&1SYMULATOR DRUKARKI FISKALNEJ&1"))
 {
+    FHeader = HeaderLines(FHeaderText);
 }
 
 TPosnetDevice::~TPosnetDevice()
 {
-    FlushClosedReceipt();
+    PrintClosed();
 }
 
 QString TPosnetDevice::Protocol() const
 {
     return QStringLiteral("posnet");
-}
-
-QByteArray TPosnetDevice::Crc(const QByteArray &Bytes)
-{
-    quint16 crc = 0;
-    for (char c : Bytes) {
-        crc ^= quint16(quint8(c)) << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
-    }
-    return QByteArray::number(crc, 16).toUpper().rightJustified(4, '0');
-}
-
-QByteArray TPosnetDevice::Frame(const QByteArray &Body)
-{
-    return Stx + Body + '#' + Crc(Body) + Etx;
-}
-
-std::optional<QByteArray> TPosnetDevice::TCommand::Field(const char *Key) const
-{
-    for (const auto &f : Fields)
-        if (f.first == Key)
-            return f.second;
-    return std::nullopt;
-}
-
-QString TPosnetDevice::TCommand::Text(const char *Key) const
-{
-    return DeviceText(Field(Key).value_or(QByteArray()));
 }
 
 std::optional<QByteArray> TPosnetDevice::Take(QByteArray &Pending)
@@ -141,702 +59,328 @@ std::optional<QByteArray> TPosnetDevice::Take(QByteArray &Pending)
     return Execute(frame->mid(1));
 }
 
-QByteArray TPosnetDevice::Answer(const QByteArray &Name, const TFields &Fields) const
+const QHash<QByteArray, TPosnetDevice::TCommand> &TPosnetDevice::Commands()
 {
-    QByteArray body = Name + '\t';
-    for (const auto &f : Fields)
-        body += f.first + f.second + '\t';
-    return Frame(body);
+    static const QHash<QByteArray, TCommand> commands {
+        {"sid", &TPosnetDevice::Sid},
+        {"vatget", &TPosnetDevice::VatGet},
+        {"strns", &TPosnetDevice::TransactionState},
+        {"scnt", &TPosnetDevice::Counters},
+        {"rtcget", &TPosnetDevice::ClockGet},
+        {"rtcset", &TPosnetDevice::ClockSet},
+        {"scashstate", &TPosnetDevice::CashState},
+        {"hdrget", &TPosnetDevice::HeaderGet},
+        {"hdrset", &TPosnetDevice::HeaderSet},
+        {"discounttypeset", &TPosnetDevice::DiscountTypeSet},
+        {"ftrcfg", &TPosnetDevice::FooterConfig},
+        {"login", &TPosnetDevice::Login},
+        {"logout", &TPosnetDevice::Logout},
+        {"opendrwr", &TPosnetDevice::Drawer},
+        {"dsptxtline", &TPosnetDevice::DisplayLine},
+        {"cash", &TPosnetDevice::Cash},
+        {"dailyrep", &TPosnetDevice::DailyReport},
+        {"monthlyrep", &TPosnetDevice::MonthlyReport},
+        {"periodicrepbydates", &TPosnetDevice::PeriodicReport},
+        {"shiftrep", &TPosnetDevice::ShiftReport},
+        {"fmrecrd", &TPosnetDevice::MemoryRecord},
+        {"formstart", &TPosnetDevice::FormStart},
+        {"formend", &TPosnetDevice::FormEnd},
+        {"trinit", &TPosnetDevice::Begin},
+        {"trfvinit", &TPosnetDevice::InvoiceBegin},
+        {"trfvnumber", &TPosnetDevice::InvoiceNumber},
+        {"trfvbuyer", &TPosnetDevice::InvoiceBuyer},
+        {"trfvfreedata", &TPosnetDevice::InvoiceFreeData},
+        {"trline", &TPosnetDevice::Line},
+        {"trnipset", &TPosnetDevice::NipSet},
+        {"trdiscntbill", &TPosnetDevice::DiscountBill},
+        {"trpackinit", &TPosnetDevice::PacksBegin},
+        {"trpack", &TPosnetDevice::Pack},
+        {"trpayment", &TPosnetDevice::Payment},
+        {"trend", &TPosnetDevice::End},
+        {"trftrln", &TPosnetDevice::FooterLine},
+        {"trftrend", &TPosnetDevice::FooterEnd},
+        {"prncancel", &TPosnetDevice::Cancel},
+        {"trcancel", &TPosnetDevice::Cancel},
+    };
+    return commands;
 }
 
-QByteArray TPosnetDevice::Error(const QByteArray &Name, int Code) const
+void TPosnetDevice::Refuse(int Code)
 {
-    return Frame("ERR\tcm" + Name + "\t?" + QByteArray::number(Code) + '\t');
+    throw TPosnetFailure {Code, {}};
 }
 
 QByteArray TPosnetDevice::Execute(const QByteArray &Content)
 {
     const QString shown = TPrinterSimulator::Printable(Content);
-    const qsizetype mark = Content.lastIndexOf('#');
-    const QByteArray body = mark < 0 ? Content : Content.left(mark);
-    const QByteArray name = body.left(body.indexOf('\t'));
-    auto fail = [&](int Code, const QString &Why) {
-        FLastError = Code;
-        Log(QStringLiteral("%1: %2 -> error %3").arg(Why, shown).arg(Code));
-        return Error(name, Code);
-    };
-    if (mark < 0)
-        return fail(ErrNoCrc, QStringLiteral("no check sum"));
-    const QByteArray sum = Content.mid(mark + 1);
-    if (sum.size() != 4)
-        return fail(ErrCrcLength, QStringLiteral("check sum not four digits"));
-    if (sum.toUpper() != Crc(body))
-        return fail(ErrCrc, QStringLiteral("wrong check sum"));
-
-    TCommand cmd;
-    QList<QByteArray> items = body.split('\t');
-    cmd.Name = items.takeFirst();
-    if (!items.isEmpty() && items.last().isEmpty())
-        items.removeLast();
-    for (const QByteArray &item : items) {
-        if (item.size() < 2)
-            return fail(ErrFrame, QStringLiteral("field without a mnemonic"));
-        cmd.Fields.append({item.left(2), item.mid(2)});
-    }
-    if (cmd.Name.isEmpty())
-        return fail(ErrUnknown, QStringLiteral("empty command"));
-
-    TFields out;
-    const int code = Carry(QString::fromLatin1(cmd.Name), shown, [&] { return Run(cmd, out); });
-    FLastError = code;
-    Log(QStringLiteral("%1 -> error %2").arg(shown).arg(code));
-    return code == 0 ? Answer(cmd.Name, out) : Error(cmd.Name, code);
-}
-
-int TPosnetDevice::Run(const TCommand &Cmd, TFields &Out)
-{
-    const QByteArray &n = Cmd.Name;
-    if (n == "sid") {
-        Out << TFields::value_type("nm", FVersion.toUtf8()) << TFields::value_type("vr", FRelease.toUtf8());
-        return 0;
-    }
-    if (n == "vatget") {
-        for (int i = 0; i < TTaxTable::Letters; ++i)
-            Out.append({QByteArray("v") + char('a' + i), RateText(i).toLatin1()});
-        return 0;
-    }
-    if (n == "strns") {
-        Out.append({"to", QByteArray(Open() || FDoc == TDoc::Packs ? "1" : "0")});
-        return 0;
-    }
-    if (n == "scnt") {
-        Out.append({"bn", QByteArray::number(FReceiptNumber)});
-        Out.append({"fn", QByteArray::number(FInvoiceNumber)});
-        Out.append({"hn", QByteArray::number(FPrintoutNumber)});
-        return 0;
-    }
-    if (n == "rtcget") {
-        Out.append({"da", DateTimeText(Now()).toLatin1()});
-        return 0;
-    }
-    if (n == "scashstate") {
-        Out.append({"cs", QByteArray::number(qlonglong(FCash))});
-        return 0;
-    }
-    if (n == "hdrget") {
-        Out.append({"tx", (FHeader.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8()});
-        return 0;
-    }
-    if (n == "fmrecrd") {
-        if (FMemory.isEmpty())
-            return ErrNoRecord;
-        MemoryRecord(Out);
-        return 0;
-    }
-    if (n == "discounttypeset") {
-        bool ok = false;
-        const int type = Cmd.Field("dt").value_or(QByteArray()).toInt(&ok);
-        if (!ok)
-            return ErrMissingField;
-        FDiscountType = type;
-        return 0;
-    }
-    if (n == "rtcset")
-        return SetClock(Cmd);
-    if (n == "trinit") {
-        if (Open() || FDoc == TDoc::Packs || FDoc == TDoc::Form)
-            return ErrInTransaction;
-        FlushClosedReceipt();
-        Reset();
-        FSale.Title = QStringLiteral("PARAGON FISKALNY");
-        FDoc = TDoc::Receipt;
-        return 0;
-    }
-    if (n == "trfvinit")
-        return InvoiceInit(Cmd);
-    if (n == "trline")
-        return Line(Cmd);
-    if (n == "trpack")
-        return Pack(Cmd);
-    if (n == "trpackinit") {
-        // A receipt with no sale lines turns into a settlement of
-        // containers, which starts afresh.
-        if ((FDoc == TDoc::Receipt && !FSale.Lines.isEmpty()) || FDoc == TDoc::Invoice || FDoc == TDoc::Form)
-            return ErrState;
-        FlushClosedReceipt();
-        Reset();
-        FSale.Title = QStringLiteral("ROZLICZENIE OPAKOWAŃ");
-        FDoc = TDoc::Packs;
-        return 0;
-    }
-    if (n == "trpayment")
-        return Payment(Cmd);
-    if (n == "trdiscntbill")
-        return DiscountBill(Cmd);
-    if (n == "trnipset")
-        return NipSet(Cmd);
-    if (n == "trend")
-        return End(Cmd);
-    if (n == "trftrln")
-        return FooterLine(Cmd);
-    if (n == "trftrend")
-        return FooterEnd();
-    if (n == "trcancel")
-        return Cancel();
-    if (n == "trfvnumber" || n == "trfvbuyer" || n == "trfvfreedata" || n == "trfvcomment")
-        return InvoiceData(Cmd);
-    if (n == "login" || n == "logout") {
-        if (Open())
-            return ErrInTransaction;
-        const QString name = Cmd.Text("na").trimmed();
-        if (name.isEmpty())
-            return ErrMissingField;
-        FCashier = n == "login" ? name : QString();
-        FCheckout = n == "login" ? Cmd.Text("nk").trimmed() : QString();
-        return 0;
-    }
-    if (n == "ftrcfg") {
-        FFooterBarcode = Cmd.Text("bc").trimmed();
-        return 0;
-    }
-    if (n == "dailyrep")
-        return DailyReport();
-    if (n == "monthlyrep") {
-        const auto first = Date(Cmd.Text("da"));
-        if (!first || first->day() != 1)
-            return ErrFromDate;
-        return PeriodReport(*first, first->addMonths(1).addDays(-1), QStringLiteral("RAPORT FISKALNY MIESIĘCZNY"));
-    }
-    if (n == "periodicrepbydates") {
-        const auto from = Date(Cmd.Text("fd"));
-        const auto to = Date(Cmd.Text("td"));
-        if (!from)
-            return ErrFromDate;
-        if (!to)
-            return ErrToDate;
-        if (*from > *to)
-            return ErrDateOrder;
-        return PeriodReport(*from, *to, QStringLiteral("RAPORT FISKALNY OKRESOWY"));
-    }
-    if (n == "shiftrep")
-        return ShiftReport(Cmd);
-    if (n == "formstart" || n == "formend")
-        return Form(Cmd, n == "formstart");
-    if (n == "opendrwr") {
-        Log(QStringLiteral("drawer opened"));
-        return 0;
-    }
-    if (n == "dsptxtline") {
-        Log(QStringLiteral("display line %1: %2").arg(Cmd.Text("no"), Cmd.Text("ln")));
-        return 0;
-    }
-    if (n == "cash")
-        return CashMove(Cmd);
-    if (n == "hdrset") {
-        if (Open())
-            return ErrInTransaction;
-        QStringList lines = Cmd.Text("tx").split(QStringLiteral("\r\n"));
-        while (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        if (lines.isEmpty())
-            return ErrEmptyText;
-        FHeader = lines;
-        return 0;
-    }
-    return ErrUnknown;
-}
-
-int TPosnetDevice::Line(const TCommand &Cmd)
-{
-    if (!Open())
-        return ErrNoTransaction;
-    if (!FPayments.isEmpty())
-        return ErrState;
-    const auto vt = Cmd.Field("vt");
-    const auto pr = Cmd.Field("pr");
-    const auto il = Cmd.Field("il");
-    if (!vt || !pr || !il || !Cmd.Field("na"))
-        return ErrMissingField;
-    TSaleLine line;
-    line.Name = Cmd.Text("na").trimmed();
-    if (line.Name.isEmpty())
-        return ErrEmptyText;
-    bool ok = false;
-    const int letter = vt->toInt(&ok);
-    if (!ok || !FTax.InUse(letter))
-        return ErrVat;
-    line.Letter = TTaxTable::Letter(letter);
-    const auto price = Grosze(pr);
-    if (!price)
-        return ErrConversion;
-    if (*price <= 0)
-        return ErrPrice;
-    line.Price = *price;
-    const auto quantity = ParseQuantity(*il);
-    if (!quantity)
-        return ErrConversion;
-    if (quantity->Digits <= 0)
-        return ErrQuantity;
-    line.Quantity = quantity->Text;
-    line.Value = LineValue(*quantity, *price);
-    line.Void = Cmd.Field("st").value_or(QByteArray()) == "1";
-    // Only what was sold under this name and letter can be taken back.
-    if (line.Void && FSale.Sold(line.Name, line.Letter) < line.Value)
-        return ErrVoid;
-    FSale.Lines << line;
-    return 0;
-}
-
-int TPosnetDevice::Pack(const TCommand &Cmd)
-{
-    if (!Open() && FDoc != TDoc::Packs)
-        return ErrNoTransaction;
-    const auto ne = Cmd.Field("ne");
-    const auto price = Grosze(Cmd.Field("pr"));
-    const auto il = Cmd.Field("il");
-    if (!ne || !il || !Cmd.Field("pr"))
-        return ErrMissingField;
-    if (!price || (*ne != "0" && *ne != "1"))
-        return ErrConversion;
-    if (*price <= 0)
-        return ErrPrice;
-    const auto quantity = ParseQuantity(*il);
-    if (!quantity)
-        return ErrConversion;
-    if (quantity->Digits <= 0)
-        return ErrQuantity;
-    const bool returned = *ne == "1";
-    const bool storno = Cmd.Field("st").value_or(QByteArray()) == "1";
-    const std::int64_t value = LineValue(*quantity, *price);
-    const QString name = QStringLiteral("%1 %2 x %3")
-                             .arg(returned ? QStringLiteral("Opakowanie zwrócone") : QStringLiteral("Opakowanie wydane"),
-                                  quantity->Text, FormatAmount(*price));
-    // A void takes back one earlier entry of the same kind, quantity and
-    // price.
-    if (storno)
-        return FSale.TakeBackDeposit(name, returned ? -value : value) ? 0 : ErrPackVoid;
-    FSale.Deposits << TSaleAmount {name, returned ? -value : value};
-    return 0;
-}
-
-int TPosnetDevice::Payment(const TCommand &Cmd)
-{
-    if (!Open())
-        return ErrNoTransaction;
-    const auto ty = Cmd.Field("ty");
-    const auto amount = Grosze(Cmd.Field("wa"));
-    if (!ty || !Cmd.Field("wa"))
-        return ErrMissingField;
-    bool ok = false;
-    const int code = ty->toInt(&ok);
-    if (!ok || PaymentName(code).isEmpty())
-        return ErrPaymentType;
-    if (!amount || *amount <= 0)
-        return ErrConversion;
-    FPayments << TPayment {code, {PaymentName(code), *amount}};
-    return 0;
-}
-
-int TPosnetDevice::DiscountBill(const TCommand &Cmd)
-{
-    if (!Open())
-        return ErrNoTransaction;
-    if (FSale.Lines.isEmpty())
-        return ErrNoItems;
-    if (!FPayments.isEmpty())
-        return ErrDiscountState;
-    const auto rd = Cmd.Field("rd");
-    const auto value = Grosze(Cmd.Field("rw"));
-    if (!rd || !Cmd.Field("rw"))
-        return ErrMissingField;
-    if (!value || (*rd != "0" && *rd != "1"))
-        return ErrConversion;
-    const bool discount = *rd == "1";
-    if (*value <= 0 || (discount && *value >= FSale.Total()))
-        return ErrDiscountValue;
-    const QString name = Cmd.Text("na").trimmed();
-    FSale.Adjustments << TSaleAmount {(discount ? QStringLiteral("Rabat ") : QStringLiteral("Narzut ")) + name,
-                                      discount ? -*value : *value};
-    return 0;
-}
-
-int TPosnetDevice::NipSet(const TCommand &Cmd)
-{
-    if (FDoc != TDoc::Receipt)
-        return ErrNoTransaction;
-    QString nip = Cmd.Text("ni");
-    if (nip.trimmed().isEmpty())
-        return ErrNip;
-    nip.remove(u'-').remove(u' ');
-    bool digits = true;
-    for (QChar c : nip)
-        digits = digits && c.isDigit();
-    if (!digits || nip.size() != 10)
-        return ErrNipLength;
-    FSale.Buyer << QStringLiteral("NIP nabywcy: ") + nip;
-    return 0;
-}
-
-int TPosnetDevice::End(const TCommand &Cmd)
-{
-    if (!Open())
-        return ErrNoTransaction;
-    if (FSale.Lines.isEmpty())
-        return ErrNoItems;
-    const auto to = Grosze(Cmd.Field("to"));
-    if (!Cmd.Field("to"))
-        return ErrMissingField;
-    if (!to)
-        return ErrConversion;
-    if (*to != FSale.Total())
-        return ErrTotal;
-    if (*to <= 0)
-        return ErrZeroReceipt;
-    std::int64_t issued = 0;
-    std::int64_t returned = 0;
-    for (const TSaleAmount &d : FSale.Deposits)
-        (d.Value > 0 ? issued : returned) += std::llabs(d.Value);
-    const bool receipt = FDoc == TDoc::Receipt;
-    if (receipt) {
-        const auto op = Grosze(Cmd.Field("op"));
-        const auto om = Grosze(Cmd.Field("om"));
-        if (Cmd.Field("op") && (!op || std::llabs(*op) != issued))
-            return ErrPacksIssued;
-        if (Cmd.Field("om") && (!om || std::llabs(*om) != returned))
-            return ErrPacksReturned;
-    }
-    const std::int64_t due = *to + FSale.DepositsTotal();
-    std::int64_t paid = 0;
-    std::int64_t cash = 0;
-    for (const TPayment &p : FPayments) {
-        paid += p.Amount.Value;
-        if (p.Code == 0)
-            cash += p.Amount.Value;
-    }
-    // Without payment commands "fp" is the cash handed over; nothing or 0
-    // means exactly what is due. With them it must be their sum.
-    const auto fp = Grosze(Cmd.Field("fp"));
-    if (Cmd.Field("fp") && !fp)
-        return ErrConversion;
-    QList<TSaleAmount> payments;
-    if (FPayments.isEmpty()) {
-        paid = cash = fp && *fp > 0 ? *fp : std::max<std::int64_t>(due, 0);
-        payments << TSaleAmount {PaymentName(0), paid};
+    TPosnetRequest request;
+    TPosnetFailure failure;
+    TPosnetFields out;
+    if (const auto broken = PosnetFrame::Parse(Content, request)) {
+        failure = *broken;
+    } else if (request.Name.startsWith('!')) {
+        // Only status commands run at once, and none of them is served.
+        failure.Code = PosnetFrame::ImmediateForbidden;
+    } else if (!Commands().contains(request.Name)) {
+        failure.Code = PosnetFrame::CommandUnknown;
     } else {
-        if (fp && *fp != paid)
-            return ErrPaymentSum;
-        for (const TPayment &p : FPayments)
-            payments << p.Amount;
+        const TCommand command = Commands().value(request.Name);
+        failure.Code = Carry(QString::fromLatin1(request.Name), shown, [&] {
+            try {
+                (this->*command)(TPosnetArgs(request, FCodePage), out);
+                return 0;
+            } catch (const TPosnetFailure &F) {
+                failure = F;
+                return F.Code;
+            }
+        });
     }
-    if (paid < due)
-        return ErrPayments;
-    FSale.Payments = payments;
-    FSale.Change = paid - due;
-    FSale.Cashier = FCashier;
-    FSale.Checkout = FCheckout;
-    FCash += cash - FSale.Change;
-    const QDateTime now = Now();
-    FDay.Add(FSale, !receipt, now);
-    FDoc = TDoc::None;
-    FPayments.clear();
-    if (receipt) {
-        FSale.Number = QString::number(++FReceiptNumber);
-        if (!FFooterBarcode.isEmpty())
-            FSale.Footer << QStringLiteral("Kod: ") + FFooterBarcode;
-        FClosed = FSale;
-        FClosedAt = now;
-    } else {
-        FSale.Number = QString::number(++FInvoiceNumber);
-        PrintSale(FSale, now);
-    }
-    FSale = TSaleDocument();
-    return 0;
+    FLastError = failure.Code;
+    Log(QStringLiteral("%1 -> error %2").arg(shown).arg(failure.Code));
+    if (failure.Code == 0)
+        return PosnetFrame::Answer(request, out);
+    return PosnetFrame::Refusal(request, failure, Commands().contains(request.Name));
 }
 
-int TPosnetDevice::InvoiceInit(const TCommand &Cmd)
-{
-    if (Open() || FDoc == TDoc::Packs || FDoc == TDoc::Form)
-        return ErrInTransaction;
-    const QString number = Cmd.Text("nb").trimmed();
-    if (number.isEmpty())
-        return ErrInvoiceNumber;
-    const QStringList buyer = Cmd.Text("na").split(u'\n', Qt::SkipEmptyParts);
-    if (buyer.isEmpty() || buyer.first().trimmed().isEmpty())
-        return ErrBuyer;
-    FlushClosedReceipt();
-    Reset();
-    FSale.Title = QStringLiteral("FAKTURA VAT ") + number;
-    FSale.Buyer << QStringLiteral("Nabywca: ") + buyer.first().trimmed();
-    for (qsizetype i = 1; i < buyer.size(); ++i)
-        FSale.Buyer << buyer[i].trimmed();
-    const QString nip = Cmd.Text("ni").trimmed();
-    if (!nip.isEmpty())
-        FSale.Buyer << QStringLiteral("NIP: ") + nip;
-    FSale.Buyer << QStringLiteral("Termin płatności: ") + Cmd.Text("pd").trimmed();
-    if (Cmd.Field("pt"))
-        FSale.Buyer << QStringLiteral("Forma płatności: ") + Cmd.Text("pt").trimmed();
-    FDoc = TDoc::Invoice;
-    return 0;
-}
-
-int TPosnetDevice::InvoiceData(const TCommand &Cmd)
-{
-    if (FDoc != TDoc::Invoice)
-        return ErrNoTransaction;
-    const QByteArray &n = Cmd.Name;
-    if (n == "trfvnumber") {
-        const QString number = Cmd.Text("nb").trimmed();
-        if (number.isEmpty())
-            return ErrInvoiceNumber;
-        FSale.Title = QStringLiteral("FAKTURA VAT ") + number;
-    } else if (n == "trfvbuyer") {
-        const QString name = Cmd.Text("na").trimmed();
-        if (name.isEmpty())
-            return ErrBuyer;
-        FSale.Buyer.first() = QStringLiteral("Nabywca: ") + name;
-        FSale.Buyer << Cmd.Text("ad").split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-        const QString nip = Cmd.Text("ni").trimmed();
-        if (!nip.isEmpty() && nip != u"---" && !FSale.Buyer.contains(QStringLiteral("NIP: ") + nip))
-            FSale.Buyer << QStringLiteral("NIP: ") + nip;
-    } else {
-        const QString text = (n == "trfvcomment" ? Cmd.Text("nc") : Cmd.Text("tx")).trimmed();
-        if (text.isEmpty())
-            return ErrEmptyText;
-        FSale.Footer << text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-    }
-    return 0;
-}
-
-int TPosnetDevice::FooterLine(const TCommand &Cmd)
-{
-    TSaleDocument *target = FClosed ? &*FClosed : Open() ? &FSale : nullptr;
-    if (!target)
-        return ErrNoTransaction;
-    if (!Cmd.Field("id"))
-        return ErrMissingField;
-    const QString text = Cmd.Text("na").trimmed();
-    if (!text.isEmpty())
-        target->Footer << text;
-    return 0;
-}
-
-int TPosnetDevice::FooterEnd()
-{
-    if (FDoc == TDoc::Packs) {
-        if (FSale.Deposits.isEmpty())
-            return ErrNoItems;
-        const std::int64_t total = FSale.DepositsTotal();
-        FCash += total;
-        FSale.Payments << TSaleAmount {PaymentName(0), total};
-        FSale.Cashier = FCashier;
-        FSale.Checkout = FCheckout;
-        ++FPrintoutNumber;
-        PrintSale(FSale, Now());
-        FSale = TSaleDocument();
-        FDoc = TDoc::None;
-        return 0;
-    }
-    if (!FClosed)
-        return ErrState;
-    FlushClosedReceipt();
-    return 0;
-}
-
-int TPosnetDevice::Cancel()
-{
-    if (FDoc == TDoc::None)
-        return 0;
-    if (FDoc == TDoc::Receipt || FDoc == TDoc::Invoice) {
-        const QDateTime now = Now();
-        FDay.Cancel(FSale, FDoc == TDoc::Invoice, now);
-        if (!FSale.Lines.isEmpty() || !FSale.Deposits.isEmpty()) {
-            FSale.Cancelled = true;
-            FSale.Cashier = FCashier;
-            FSale.Checkout = FCheckout;
-            PrintSale(FSale, now);
-        }
-    }
-    FDoc = TDoc::None;
-    Reset();
-    return 0;
-}
-
-int TPosnetDevice::DailyReport()
+void TPosnetDevice::RequireNoTransaction() const
 {
     if (Open() || FDoc == TDoc::Packs)
-        return ErrInTransaction;
-    FlushClosedReceipt();
-    TDayRecord r = FDay;
-    r.When = Now();
-    if (!r.From.isValid())
-        r.From = r.When;
-    r.Number = int(FMemory.size()) + 1;
-    FMemory << r;
-    FDay = TDayRecord();
-    TPaperDocument doc = NewPrintout(r.When);
-    doc.Center(QStringLiteral("RAPORT FISKALNY DOBOWY"));
-    doc.Row(QStringLiteral("Numer raportu"), QString::number(r.Number));
-    doc.Rule();
-    PrintLetterTotals(doc, r, FTax);
-    FPaper.Print(doc);
-    ++FPrintoutNumber;
-    return 0;
+        Refuse(PosnetError::InTransaction);
 }
 
-int TPosnetDevice::PeriodReport(const QDate &From, const QDate &To, const QString &Title)
+void TPosnetDevice::Sid(const TPosnetArgs &, TPosnetFields &Out)
 {
-    if (Open() || FDoc == TDoc::Packs)
-        return ErrInTransaction;
-    if (From > Now().date())
-        return ErrFromDate;
-    FlushClosedReceipt();
-    TDayRecord sum;
-    int reports = 0;
-    for (const TDayRecord &r : FMemory) {
-        if (r.When.date() < From || r.When.date() > To)
-            continue;
-        ++reports;
-        sum.Add(r);
-    }
-    TPaperDocument doc = NewPrintout(Now());
-    doc.Center(Title);
-    doc.Row(QStringLiteral("od %1").arg(From.toString(Qt::ISODate)), QStringLiteral("do %1").arg(To.toString(Qt::ISODate)));
-    doc.Rule();
-    PrintLetterTotals(doc, sum, FTax);
-    doc.Row(QStringLiteral("Raporty dobowe"), QString::number(reports));
-    FPaper.Print(doc);
-    ++FPrintoutNumber;
-    return 0;
-}
-
-int TPosnetDevice::CashMove(const TCommand &Cmd)
-{
-    if (Open() || FDoc == TDoc::Packs)
-        return ErrInTransaction;
-    const auto wp = Cmd.Field("wp");
-    const auto amount = Grosze(Cmd.Field("kw"));
-    if (!wp || !Cmd.Field("kw"))
-        return ErrMissingField;
-    if (!amount || *amount <= 0 || (*wp != "0" && *wp != "1"))
-        return ErrConversion;
-    const bool in = *wp == "1";
-    if (!in && *amount > FCash)
-        return ErrCashNegative;
-    FlushClosedReceipt();
-    FCash += in ? *amount : -*amount;
-    TPaperDocument doc = NewPrintout(Now());
-    doc.Center(in ? QStringLiteral("WPŁATA DO KASY") : QStringLiteral("WYPŁATA Z KASY"));
-    doc.Row(QStringLiteral("Kwota"), FormatAmount(*amount));
-    doc.Row(QStringLiteral("Stan kasy"), FormatAmount(FCash));
-    FPaper.Print(doc);
-    ++FPrintoutNumber;
-    return 0;
-}
-
-int TPosnetDevice::ShiftReport(const TCommand &Cmd)
-{
-    if (Open() || FDoc == TDoc::Packs)
-        return ErrInTransaction;
-    const auto zr = Cmd.Field("zr");
-    if (!Cmd.Field("sh") || !zr)
-        return ErrMissingField;
-    FlushClosedReceipt();
-    TPaperDocument doc = NewPrintout(Now());
-    doc.Center(QStringLiteral("RAPORT ZMIANOWY"));
-    doc.Row(QStringLiteral("Zmiana"), Cmd.Text("sh").trimmed());
-    doc.Row(QStringLiteral("Kasjer"), FCashier);
-    doc.Row(QStringLiteral("Stan kasy"), FormatAmount(FCash));
-    if (*zr == "1")
-        doc.Text(QStringLiteral("Liczniki zmiany wyzerowane"));
-    FPaper.Print(doc);
-    ++FPrintoutNumber;
-    return 0;
-}
-
-int TPosnetDevice::Form(const TCommand &Cmd, bool Start)
-{
-    const QString number = Cmd.Text("fn").trimmed();
-    if (number.isEmpty())
-        return ErrMissingField;
-    if (Start) {
-        if (FDoc != TDoc::None)
-            return ErrInTransaction;
-        FlushClosedReceipt();
-        FFormNumber = number;
-        FDoc = TDoc::Form;
-        return 0;
-    }
-    if (FDoc != TDoc::Form || number != FFormNumber)
-        return ErrState;
-    TPaperDocument doc = NewPrintout(Now());
-    doc.Center(QStringLiteral("NIEFISKALNY"));
-    doc.Text(QStringLiteral("Wydruk niefiskalny, formatka nr %1").arg(number));
-    doc.Center(QStringLiteral("NIEFISKALNY"));
-    FPaper.Print(doc);
-    ++FPrintoutNumber;
-    FDoc = TDoc::None;
-    return 0;
-}
-
-int TPosnetDevice::SetClock(const TCommand &Cmd)
-{
-    if (Open())
-        return ErrInTransaction;
-    const QDateTime t = QDateTime::fromString(Cmd.Text("da"), QStringLiteral("yyyy-MM-dd;HH:mm"));
-    if (!t.isValid())
-        return ErrDate;
-    FClockOffset = QDateTime::currentDateTime().secsTo(t);
-    return 0;
-}
-
-void TPosnetDevice::MemoryRecord(TFields &Out) const
-{
-    // The latest daily report: counts, cancelled values in whole złoty,
-    // sales per letter in grosze for receipts (pa-pg) and invoices (fa-fg).
-    const TDayRecord &r = FMemory.last();
-    Out.append({"no", QByteArray::number(r.Number)});
-    Out.append({"da", DateTimeText(r.When).toLatin1()});
-    Out.append({"ss", DateTimeText(r.From).toLatin1()});
-    Out.append({"se", DateTimeText(r.When).toLatin1()});
-    Out.append({"fn", QByteArray::number(r.Invoices)});
-    Out.append({"fl", QByteArray::number(r.CancelledInvoices)});
-    Out.append({"fo", QByteArray::number(qlonglong(r.CancelledInvoiceValue / 100))});
-    Out.append({"pn", QByteArray::number(r.Receipts)});
-    Out.append({"cn", QByteArray::number(r.CancelledReceipts)});
-    Out.append({"ct", QByteArray::number(qlonglong(r.CancelledReceiptValue / 100))});
-    for (int i = 0; i < TTaxTable::Letters; ++i)
-        Out.append({QByteArray("p") + char('a' + i), QByteArray::number(qlonglong(r.ReceiptSales[i]))});
-    for (int i = 0; i < TTaxTable::Letters; ++i)
-        Out.append({QByteArray("f") + char('a' + i), QByteArray::number(qlonglong(r.InvoiceSales[i]))});
+    Out << TPosnetFields::value_type("nm", EncodePosnetText(FVersion, FCodePage))
+        << TPosnetFields::value_type("vr", EncodePosnetText(FRelease, FCodePage));
 }
 
 QString TPosnetDevice::RateText(int Letter) const
 {
-    // Tax-free letters report 100, letters not in use 101.
-    return FormatAmount(FTax.Rates[Letter], FCommaRates ? u',' : u'.');
+    // Always with a comma; 100,00 marks a tax-free letter, 101,00 one not in use.
+    return FormatAmount(FTax.Rates[Letter], u',');
 }
 
-void TPosnetDevice::FlushClosedReceipt()
+void TPosnetDevice::VatGet(const TPosnetArgs &, TPosnetFields &Out)
 {
-    if (!FClosed)
+    for (int i = 0; i < TTaxTable::Letters; ++i)
+        Out.append({QByteArray("v") + char('a' + i), RateText(i).toLatin1()});
+}
+
+void TPosnetDevice::TransactionState(const TPosnetArgs &, TPosnetFields &Out)
+{
+    int kind = FLastKind;
+    if (FDoc == TDoc::Receipt)
+        kind = FBlockMode ? 17 : 16;
+    else if (FDoc == TDoc::Invoice)
+        kind = 33;
+    else if (FDoc == TDoc::Packs)
+        kind = 48;
+    Out.append({"to", QByteArray(FDoc == TDoc::None ? "0" : "1")});
+    Out.append({"ts", QByteArray::number(kind)});
+    const auto sales = FSale.LetterTotals();
+    for (int i = 0; i < TTaxTable::Letters; ++i)
+        Out.append({QByteArray("v") + char('a' + i), QByteArray::number(qlonglong(sales.value(TTaxTable::Letter(i))))});
+    std::int64_t issued = 0, returned = 0, paid = 0, change = 0;
+    for (const TSaleAmount &d : FSale.Deposits)
+        (d.Value > 0 ? issued : returned) += std::llabs(d.Value);
+    for (const TPayment &p : FPayments)
+        (p.Change ? change : paid) += p.Amount;
+    Out.append({"pp", QByteArray::number(qlonglong(issued))});
+    Out.append({"pm", QByteArray::number(qlonglong(returned))});
+    Out.append({"re", QByteArray::number(qlonglong(change))});
+    Out.append({"fp", QByteArray::number(qlonglong(paid))});
+    Out.append({"fe", QByteArray(FClosed ? "1" : "0")});
+}
+
+void TPosnetDevice::Counters(const TPosnetArgs &, TPosnetFields &Out)
+{
+    Out.append({"rd", QByteArray::number(FMemory.size())});
+    Out.append({"hn", QByteArray::number(FPrintouts)});
+    Out.append({"bn", QByteArray::number(FReceipts)});
+    Out.append({"fn", QByteArray::number(FInvoices)});
+    Out.append({"nu", EncodePosnetText(FUniqueNumber, FCodePage)});
+    Out.append({"bc", QByteArray::number(FCancelledReceipts)});
+    Out.append({"bt", QByteArray::number(FReceipts)});
+    Out.append({"fc", QByteArray::number(FCancelledInvoices)});
+}
+
+void TPosnetDevice::ClockGet(const TPosnetArgs &, TPosnetFields &Out)
+{
+    const QDateTime now = Now();
+    Out.append({"da", PosnetDateTime(now)});
+    Out.append({"tm", PosnetIsoDateTime(now)});
+}
+
+void TPosnetDevice::ClockSet(const TPosnetArgs &Args, TPosnetFields &)
+{
+    const QDateTime t = Args.DateTime("da");
+    Args.Bool("st", false);
+    RequireNoTransaction();
+    FClockOffset = QDateTime::currentDateTime().secsTo(t);
+}
+
+void TPosnetDevice::CashState(const TPosnetArgs &, TPosnetFields &Out)
+{
+    Out.append({"cs", QByteArray::number(qlonglong(FCash))});
+}
+
+void TPosnetDevice::HeaderGet(const TPosnetArgs &, TPosnetFields &Out)
+{
+    Out.append({"tx", EncodePosnetText(FHeaderText, FCodePage)});
+}
+
+void TPosnetDevice::HeaderSet(const TPosnetArgs &Args, TPosnetFields &)
+{
+    const QString text = Args.Text("tx");
+    const bool save = Args.Bool("pr");
+    RequireNoTransaction();
+    const QStringList lines = HeaderLines(text);
+    if (lines.isEmpty())
+        Refuse(PosnetError::EmptyText);
+    PrintClosed();
+    if (save) {
+        FHeaderText = text;
+        FHeader = lines;
         return;
-    PrintSale(*FClosed, FClosedAt);
-    FClosed.reset();
+    }
+    // A test print of the header, not kept.
+    TPaperDocument doc;
+    for (const QString &h : lines)
+        doc.Center(h);
+    doc.Center(QStringLiteral("N I E F I S K A L N Y"));
+    Printed(doc);
 }
 
-void TPosnetDevice::Reset()
+void TPosnetDevice::DiscountTypeSet(const TPosnetArgs &Args, TPosnetFields &)
 {
-    FSale = TSaleDocument();
-    FPayments.clear();
+    // Without dt the way discounts are worked out stays as it was.
+    FDiscountFirst = Args.Bool("dt", FDiscountFirst);
+}
+
+void TPosnetDevice::FooterConfig(const TPosnetArgs &Args, TPosnetFields &)
+{
+    const std::optional<QString> cashier = Args.Has("cc") ? std::optional<QString>(Args.Text("cc")) : std::nullopt;
+    const std::optional<QString> checkout = Args.Has("cn") ? std::optional<QString>(Args.Text("cn")) : std::nullopt;
+    const bool kept = Args.Bool("ca", FSignKept);
+    const QString system = Args.Text("sn", FSystemNumber);
+    const QString barcode = Args.Text("bc", FBarcode);
+    Args.Integer("bb", 0);
+    const QString info = Args.Text("ln", FInfoLine);
+    const bool infoKept = Args.Bool("lb", FInfoKept);
+    Args.Integer("fe", 0);
+    if (cashier)
+        FFooterCashier = *cashier;
+    if (checkout)
+        FFooterCheckout = *checkout;
+    FSignKept = kept;
+    FSystemNumber = system;
+    FBarcode = barcode;
+    FInfoLine = info;
+    FInfoKept = infoKept;
+}
+
+void TPosnetDevice::Login(const TPosnetArgs &Args, TPosnetFields &)
+{
+    const QString name = Args.Text("na");
+    const QString checkout = Args.Text("nk", FCheckout);
+    const bool print = Args.Bool("dr", false);
+    RequireNoTransaction();
+    if (name.trimmed().isEmpty())
+        Refuse(PosnetError::EmptyText);
+    FCashier = name.trimmed();
+    FCheckout = checkout.trimmed();
+    if (print) {
+        PrintClosed();
+        TPaperDocument doc = NewPrintout(Now());
+        doc.Center(QStringLiteral("LOGOWANIE KASJERA"));
+        doc.Row(QStringLiteral("Kasjer"), FCashier);
+        doc.Row(QStringLiteral("Kasa"), FCheckout);
+        Printed(doc);
+    }
+}
+
+void TPosnetDevice::Logout(const TPosnetArgs &Args, TPosnetFields &)
+{
+    Args.Text("na", {});
+    Args.Text("nk", {});
+    RequireNoTransaction();
+    FCashier.clear();
+    FCheckout.clear();
+}
+
+void TPosnetDevice::Drawer(const TPosnetArgs &, TPosnetFields &)
+{
+    Log(QStringLiteral("drawer opened"));
+}
+
+void TPosnetDevice::DisplayLine(const TPosnetArgs &Args, TPosnetFields &)
+{
+    const int id = Args.Integer("id");
+    const int line = Args.Integer("no");
+    const QString text = Args.Text("ln");
+    Args.Integer("th", 0);
+    if (id != 0)
+        Refuse(PosnetError::Parameter);
+    if (text.size() > 30)
+        Refuse(PosnetError::DisplayText);
+    Log(QStringLiteral("display line %1: %2").arg(line).arg(text));
+}
+
+void TPosnetDevice::Cash(const TPosnetArgs &Args, TPosnetFields &)
+{
+    const std::int64_t amount = Args.Amount("kw");
+    const bool in = Args.Bool("wp");
+    RequireNoTransaction();
+    if (amount <= 0)
+        Refuse(PosnetError::WrongValue);
+    PrintClosed();
+    // A payment out above the cash leaves the cash at zero.
+    FCash = in ? FCash + amount : std::max<std::int64_t>(FCash - amount, 0);
+    TPaperDocument doc = NewPrintout(Now());
+    doc.Center(in ? QStringLiteral("WPŁATA DO KASY") : QStringLiteral("WYPŁATA Z KASY"));
+    doc.Row(QStringLiteral("Kwota"), FormatAmount(amount));
+    doc.Row(QStringLiteral("Stan kasy"), FormatAmount(FCash));
+    Printed(doc);
+}
+
+void TPosnetDevice::SignSale(TSaleDocument &Sale)
+{
+    Sale.Cashier = FFooterCashier.value_or(FCashier);
+    Sale.Checkout = FFooterCheckout.value_or(FCheckout);
+    if (!FSignKept) {
+        FFooterCashier.reset();
+        FFooterCheckout.reset();
+    }
+}
+
+void TPosnetDevice::Printed(TPaperDocument &Doc)
+{
+    FPaper.Print(Doc);
+    ++FPrintouts;
+}
+
+bool TPosnetDevice::Control(const QStringList &Words, QString &Reply)
+{
+    if (Words.value(0).toLower() != u"codepage")
+        return TFiscalSimDevice::Control(Words, Reply);
+    bool ok = false;
+    const int page = Words.value(1).toInt(&ok);
+    if (Words.size() != 2 || !ok || page < 0 || page > 2) {
+        Reply = QStringLiteral("error codepage takes 0 (Windows-1250), 1 (Latin 2) or 2 (Mazovia)");
+        return true;
+    }
+    FCodePage = TPosnetCodePage(page);
+    Reply = QStringLiteral("ok");
+    return true;
 }
 
 QString TPosnetDevice::Status() const
 {
-    static const char *docs[] = {"none", "receipt", "invoice", "containers", "form"};
+    static const char *docs[] = {"none", "receipt", "invoice", "containers"};
     return QStringLiteral("protocol=%1 document=%2 lines=%3 receipt=%4 invoice=%5 cash=%6 error=%7 reports=%8 "
-                          "printed=%9 discount_type=%10")
+                          "printed=%9 discount_first=%10 code_page=%11 footer_pending=%12")
         .arg(Protocol(), QLatin1String(docs[int(FDoc)]))
-        .arg(FSale.Lines.size()).arg(FReceiptNumber).arg(FInvoiceNumber)
+        .arg(FSale.Lines.size()).arg(FReceipts).arg(FInvoices)
         .arg(FormatAmount(FCash)).arg(FLastError).arg(FMemory.size())
-        .arg(FPaper.Printed()).arg(FDiscountType);
+        .arg(FPaper.Printed()).arg(FDiscountFirst ? 1 : 0).arg(int(FCodePage)).arg(FClosed ? 1 : 0);
 }

@@ -1,0 +1,61 @@
+#include "bridge/UiValues.h"
+
+#include "bridge/SupportedDomains.h"
+
+#include <QBuffer>
+#include <QUrlQuery>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <nlohmann/json.hpp>
+
+void RegisterUiValuesScheme()
+{
+    QWebEngineUrlScheme Scheme(UiValuesScheme);
+    Scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    Scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled
+                    | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    QWebEngineUrlScheme::registerScheme(Scheme);
+}
+
+QString SettingsPushText(const QString& Json)
+{
+    // "&" stands only inside JSON strings, where \u0026 means the same.
+    QString Text = Json;
+    return Text.replace(u'&', u"\\u0026"_qs).replace(u'\\', u"&bsol;"_qs);
+}
+
+QByteArray UiValuesJson(const TUiPageValues& Values, bool TopSupported)
+{
+    nlohmann::ordered_json J;
+    J["version"] = Values.Version.toStdString();
+    J["hardwareKey"] = Values.HardwareKey.toStdString();
+    J["deviceName"] = Values.DeviceName.toStdString();
+    J["fiscalProtocols"] = Values.FiscalProtocolsJson.toStdString();
+    J["comPorts"] = Values.ComPortsJson.toStdString();
+    J["settings"] = SettingsPushText(Values.SettingsJson).toStdString();
+    J["topSupported"] = TopSupported;
+    return QByteArray::fromStdString(J.dump());
+}
+
+TUiValuesHandler::TUiValuesHandler(TDomains Domains, TValues Values, TRefused Refused, QObject* Parent)
+    : QWebEngineUrlSchemeHandler(Parent), FDomains(std::move(Domains)), FValues(std::move(Values)),
+      FRefused(std::move(Refused))
+{
+}
+
+void TUiValuesHandler::requestStarted(QWebEngineUrlRequestJob* Job)
+{
+    const QUrl Asked = Job->requestUrl();
+    const QUrl Initiator = Job->initiator();
+    const QStringList Domains = FDomains();
+    if (Job->requestMethod() != "GET" || Asked.adjusted(QUrl::RemoveQuery) != QUrl(QString::fromLatin1(UiValuesUrl))
+        || !IsSupportedUrl(Initiator, Domains)) {
+        FRefused(Initiator.toString());
+        Job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const QUrl Top(QUrlQuery(Asked).queryItemValue(u"top"_qs, QUrl::FullyDecoded));
+    auto* Body = new QBuffer(Job);
+    Body->setData(UiValuesJson(FValues(), IsSupportedUrl(Top, Domains)));
+    Job->reply("application/json", Body);
+}
