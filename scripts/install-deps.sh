@@ -13,7 +13,7 @@ packages=(
   libsane-dev sane-utils libsane1
   libx11-dev libxi-dev libxtst-dev
   xvfb xauth x11-utils libxtst6 xdotool imagemagick socat python3 nodejs
-  fonts-dejavu-core procps
+  fonts-dejavu-core procps openssl
 )
 
 missing=()

@@ -43,6 +43,12 @@ QToolButton* FlatButton(QWidget* Parent, const QIcon& Icon, int Width)
 }
 
 TMainForm::TMainForm()
+    // A window that waits for the printer closes, and so ends the shell,
+    // once the receipt is done.
+    : FUpdate(*this, [this] {
+          if (close())
+              QCoreApplication::quit();
+      })
 {
     setWindowTitle(u"Initializing browser. Please wait..."_qs);
     resize(814, 641);
@@ -53,6 +59,7 @@ TMainForm::TMainForm()
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
     CreateTopBar();
+    FUpdate.BindButton(FBtnUpdate);
     Layout->addWidget(FTopBar);
     CreateBrowser();
     Layout->addWidget(BrowserControl(), 1);
@@ -362,9 +369,11 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
         if (FOcr && FOcr->Created())
             FOcr->Read();
         break;
+    case cmdUpdate:
+        FUpdate.StartUpdate(Data.ArgBool(0));
+        break;
     case cmdToogleMenu:
     case cmdSettings:
-    case cmdUpdate:
     case cmdScanImage:
         ConsoleLog(u"Polecenie "_qs + CommandName(Data.Command) + u" jest niedostępne w tej wersji programu."_qs);
         break;

@@ -5,6 +5,7 @@
 #include "fiscal/worker/PrinterWorker.h"
 #include "shell/FormBase.h"
 #include "shell/FormPrinter.h"
+#include "shell/Update.h"
 
 #include <memory>
 
@@ -77,4 +78,7 @@ private:
     std::unique_ptr<TFormPrinter> FPrinter;
     // The OCR reader; none when its library could not be loaded.
     std::unique_ptr<TComboOcrWrapper> FOcr;
+    // The program's update; the shell ends the normal way once the
+    // installer runs (after a receipt being printed).
+    TUpdate FUpdate;
 };

@@ -60,6 +60,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.Trace = true;
         else if (Arguments[I] == u"--help" || Arguments[I] == u"-h")
             O.Help = true;
+        else if (Arguments[I] == u"--version")
+            O.Version = true;
     }
     const QUrl Login(O.LoginUrl);
     if (!Login.isValid() || (Login.scheme() != u"https" && Login.scheme() != u"http"))
@@ -87,7 +89,8 @@ QString TShellOptions::Usage()
                           "                               x11 under X, evdev elsewhere)\n"
                           "  --input-root DIR             folder holding dev/input and sys/class/input for\n"
                           "                               evdev (default /; simulated readers elsewhere)\n"
-                          "  --trace                      log what the shell does on stderr\n");
+                          "  --trace                      log what the shell does on stderr\n"
+                          "  --version                    print the program's version\n");
 }
 
 QString TShellOptions::LoginMarker() const

@@ -23,6 +23,7 @@ struct TShellOptions {
     QString InputRoot = u"/"_qs;
     bool Trace = false;
     bool Help = false;
+    bool Version = false;
     QString Error;
 
     // Reads the options of argv; unknown arguments are left to Qt/Chromium.

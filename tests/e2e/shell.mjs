@@ -134,8 +134,18 @@ export class Shell {
 
   // Real key presses into the main window (X key names: F5, Escape...).
   keys(...names) {
+    return this.xkeys('Kalvetor UI V', ...names);
+  }
+
+  // A real click at x, y in the window whose name starts with windowName (a
+  // negative x counts from its right edge).
+  click(windowName, x, y) {
+    return this.xkeys(windowName, '--click', String(x), String(y));
+  }
+
+  xkeys(windowName, ...args) {
     return new Promise((resolve, reject) => {
-      const p = spawn('python3', [path.join(here, 'xkeys.py'), 'Kalvetor UI V', ...names],
+      const p = spawn('python3', [path.join(here, 'xkeys.py'), windowName, ...args],
         { env: { ...process.env, DISPLAY: this.display }, stdio: ['ignore', 'ignore', 'pipe'] });
       let err = '';
       p.stderr.on('data', (d) => { err += d; });

@@ -1,18 +1,13 @@
 // kalvetor-fiscal against a running printer simulator, both as separate
 // programs, over loopback TCP and a pseudo-terminal.
 
-#include "CliHarness.h"
+#include "CliSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 
 namespace {
 const QString Examples = QStringLiteral(KALVETOR_SOURCE_DIR "/tools/fiscal-cli/examples/");

@@ -3,7 +3,12 @@
 // what the device made, and a document not printed must print once when
 // sent again.
 
-#include "CliHarness.h"
+#include "CliSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
 
 #include <optional>
 

@@ -4,6 +4,7 @@
 #include "core/ProgramFolder.h"
 #include "core/TextUtils.h"
 #include "fiscal/LinkFault.h"
+#include "fiscal/drivers/LibraryText.h"
 #include "fiscal/drivers/farex/FarexErrorText.h"
 
 #include <QFile>
@@ -18,11 +19,6 @@ const QString BadAnswer = QStringLiteral("BLAD DRUKARKI: DRUKARKA ZWROCILA NIEWL
 constexpr std::int32_t ReportAnswerLen = 9999;
 // Answers are a few dozen bytes; a length beyond this is not believed.
 constexpr std::int32_t MaxAnswerLen = 1 << 20;
-
-QByteArray Bytes(const QString& Text)
-{
-    return Text.toUtf8();
-}
 
 bool HasPrefixO0(const QString& Text)
 {
@@ -208,7 +204,7 @@ void TmtFarexPrinter::ReopenLink()
     Log(QStringLiteral("Reconnecting"));
     try {
         Entry<TFarexCloseFPrn>("CloseFPrn")();
-        const QByteArray PortBytes = Bytes(Port());
+        const QByteArray PortBytes = LibraryText(Port());
         const std::int32_t Code = Entry<TFarexOpenFPrn>("OpenFPrn")(PortBytes.constData(), OpenBaud);
         if (Code != 0)
             Log(QStringLiteral("FOpenFPrn: ") + QString::number(Code));
@@ -317,7 +313,7 @@ bool TmtFarexPrinter::Connect()
     if (FConnected)
         return true;
     auto Open = Entry<TFarexOpenFPrn>("OpenFPrn");
-    const QByteArray PortBytes = Bytes(Port());
+    const QByteArray PortBytes = LibraryText(Port());
     std::int32_t Code = Open(PortBytes.constData(), OpenBaud);
     if (Code != 0)
         Code = Open(PortBytes.constData(), OpenBaud);
@@ -515,9 +511,9 @@ void TmtFarexPrinter::SendSaleLine(bool Storno, double Quantity, const QString& 
                                    const QString& Tax, const QString& Name, std::int32_t Flag, double Amount)
 {
     auto Sale = Entry<TFarexSaleItem>(Storno ? "cmCancelItem" : "cmSaleItem");
-    const QByteArray UnitBytes = Bytes(Unit);
-    const QByteArray TaxBytes = Bytes(Tax);
-    const QByteArray NameBytes = Bytes(Name);
+    const QByteArray UnitBytes = LibraryText(Unit);
+    const QByteArray TaxBytes = LibraryText(Tax);
+    const QByteArray NameBytes = LibraryText(Name);
     const TFarexResult Result = CallAsLeft([&](TFarexResult& Res, char* Answer, std::int32_t* Length) {
         Sale(&Res, Quantity, UnitBytes.constData(), Price, TaxBytes.constData(), NameBytes.constData(), Flag,
              Amount, Answer, Length);
@@ -585,7 +581,7 @@ void TmtFarexPrinter::AddPayment(std::uint8_t Kind, const QString& Name, double 
     TmtFiscalPrinter::AddPayment(Kind, Name, Amount, Rate);
     auto Payment = Entry<TFarexPayment>("cmPayment");
     const QString Prepared = PrepareText(Name, true);
-    const QByteArray NameBytes = Bytes(Prepared);
+    const QByteArray NameBytes = LibraryText(Prepared);
     Log(QStringLiteral("cmPayment before ") + Prepared);
     // Kind and Rate are not sent: the library takes every payment as kind 0.
     const TFarexResult Res = Call9999([&](TFarexResult& R, char* Answer, std::int32_t* Length) {

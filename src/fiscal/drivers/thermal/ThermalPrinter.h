@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fiscal/FiscalPrinter.h"
+#include "fiscal/drivers/thermal/ThermalFrame.h"
 
 #include <QByteArray>
 #include <QString>
@@ -94,7 +95,7 @@ private:
     QByteArray Query(const QByteArray& Cmd);
     // A command after the receipt's closing: its failure is only logged.
     void AfterClosing(const QByteArray& Cmd);
-    QByteArray Prep(const QString& Text) { return ToWire(PrepareText(Text, true)); }
+    QByteArray Prep(const QString& Text) { return ThermalText(PrepareText(Text, true)); }
     QByteArray QuantityBytes(double Value) const;
     QByteArray SaleLineCommand(
         const QString& Name, double Quantity, const QString& Letter, double Price, double Value, bool Storno);
