@@ -421,6 +421,15 @@ TEST_F(ThermalPrinterTest, DeviceQueriesAreParsed)
         EXPECT_EQ(Printer->ReadDocumentNumber(), C.Number) << C.Answer.constData();
     }
 
+    // The count of documents, and a late status answer that reads alike
+    // taken for it: that would turn a receipt never made into one printed.
+    Device.Update([](TFakeThermal& D) { D.DocumentNumber = "0;3;2;0;2026/12/14/13/38/49/0/9/"; });
+    const TDocumentMark Mark = Printer->ReadDocumentMark(true);
+    EXPECT_EQ(Mark.Counter, 2);
+    EXPECT_EQ(Mark.Number, u"9"_qs);
+    Device.Update([](TFakeThermal& D) { D.DocumentNumber = "95;1;1;0;1;26;12;14/23.00/08.00/05.00/00.00"; });
+    EXPECT_THROW(Printer->ReadDocumentMark(true), ELinkFault);
+
     // The cash state is the 16th status field, or else a separate query.
     EXPECT_DOUBLE_EQ(Printer->GetCashState(), 150.25);
     Device.Update([](TFakeThermal& D) { D.StatusTail = "/0/0/0/0/0/0/0/0/321.50/0"; });

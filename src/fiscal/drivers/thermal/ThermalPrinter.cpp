@@ -257,9 +257,13 @@ TDocumentMark TmtThermalPrinter::ReadDocumentMark(bool Invoice)
         Mark.Number = Explode(Answer, QStringLiteral("/"))->Strings(0).mid(1);
         Mark.Counter = Mark.Number.toLongLong(&Ok);
     } else if (Fields->Count() >= 5) {
-        Mark.Counter = Fields->Strings(Invoice ? 2 : 1).toLongLong(&Ok);
+        // A late answer to another query (the status's "1;26;12;14/...")
+        // has the same start: only one with its date and number is this one.
         const IStringList Parts = Explode(Fields->Strings(4), QStringLiteral("/"));
-        Mark.Number = Parts->Count() > 7 ? Parts->Strings(7) : QString();
+        if (Parts->Count() > 7) {
+            Mark.Counter = Fields->Strings(Invoice ? 2 : 1).toLongLong(&Ok);
+            Mark.Number = Parts->Strings(7);
+        }
     }
     if (!Ok)
         LinkFault(QStringLiteral("Nieczytelny licznik dokumentów drukarki: ") + Answer);
