@@ -28,12 +28,12 @@ QString UnknownOutcomeText(bool Invoice)
 
 QString NotPrintedText(bool Invoice, const QString& Error, bool LinkError)
 {
-    const QString Document = Invoice ? u"Faktura nie została wydrukowana"_qs : u"Paragon nie został wydrukowany"_qs;
+    const QString Document = Invoice ? u"Faktura nie została wydrukowana; można ją wydrukować ponownie."_qs
+                                     : u"Paragon nie został wydrukowany; można go wydrukować ponownie."_qs;
     if (Error.isEmpty())
-        return u"Drukarka nie zamknęła dokumentu. "_qs + Document + u"; można go wydrukować ponownie."_qs;
+        return u"Drukarka nie zamknęła dokumentu. "_qs + Document;
     if (LinkError)
-        return u"Połączenie z drukarką zostało zakłócone ("_qs + Error + u"). "_qs + Document +
-               u"; można go wydrukować ponownie."_qs;
+        return u"Połączenie z drukarką zostało zakłócone ("_qs + Error + u"). "_qs + Document;
     return Error;
 }
 }

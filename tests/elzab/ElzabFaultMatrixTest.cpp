@@ -77,7 +77,7 @@ protected:
         const int Count = int(std::count_if(Calls.begin(), Calls.end(), ReachesThePrinter));
         ASSERT_GT(Count, 5);
 
-        std::map<QString, std::map<QString, int>> Tally;
+        TTally Tally;
         for (const QString& Fault : Faults()) {
             for (int At = 1; At <= Count; ++At) {
                 const QString Where = u"%1 at call %2: "_qs.arg(Fault).arg(At);
@@ -86,7 +86,7 @@ protected:
                 Set("KALVETOR_ELZAB_FAULT", u"%1:%2"_qs.arg(Fault).arg(At));
                 const std::optional<TAnswer> First = B.Print(Doc, 1, Error);
                 ASSERT_TRUE(First) << (Where + Error).toStdString();
-                ++Tally[Fault][First->Ok ? u"printed"_qs : First->Unknown() ? u"unknown"_qs : u"not printed"_qs];
+                ++Tally[Fault][OutcomeOf(*First)];
                 QString Number;
                 QStringList Printed = PrintedSince(Start, Number);
                 QString Wrong = JudgeFirst(*First, int(Printed.size()), Number, std::nullopt);
@@ -103,12 +103,8 @@ protected:
             }
         }
         QString Summary = u"Elzab %1: %2 calls x %3 faults ="_qs.arg(QLatin1String(Doc.Name)).arg(Count).arg(Faults().size());
-        for (const QString& Fault : Faults())
-            Summary += u" %1 %2/%3/%4"_qs.arg(Fault)
-                           .arg(Tally[Fault][u"printed"_qs])
-                           .arg(Tally[Fault][u"not printed"_qs])
-                           .arg(Tally[Fault][u"unknown"_qs]);
-        std::printf("%s (printed/not printed/unknown)\n", qPrintable(Summary));
+        Summary += TallyText(Faults(), Tally);
+        std::printf("%s\n", qPrintable(Summary));
     }
 };
 }

@@ -74,7 +74,7 @@ void RunMatrix(const TDocument& Doc)
     }
     ASSERT_GT(Count, 5);
 
-    std::map<QString, std::map<QString, int>> Tally;
+    TTally Tally;
     for (const QString& Fault : Faults()) {
         for (int At = 1; At <= Count; ++At) {
             const QString Where = u"%1 at call %2: "_qs.arg(Fault).arg(At);
@@ -83,7 +83,7 @@ void RunMatrix(const TDocument& Doc)
             QString Error;
             const std::optional<TAnswer> First = Print(B, Doc, 1, Error);
             ASSERT_TRUE(First) << (Where + Error).toStdString();
-            ++Tally[Fault][First->Ok ? u"printed"_qs : First->Unknown() ? u"unknown"_qs : u"not printed"_qs];
+            ++Tally[Fault][OutcomeOf(*First)];
             // A refusal of every later call of the same name refuses the
             // cancel too; nothing can close what stays open then.
             const bool OpenLeft = State(u"open"_qs) == u"1"_qs && Fault != u"refuse-always"_qs;
@@ -103,12 +103,8 @@ void RunMatrix(const TDocument& Doc)
         }
     }
     QString Summary = u"Farex %1: %2 calls x %3 faults ="_qs.arg(QLatin1String(Doc.Name)).arg(Count).arg(Faults().size());
-    for (const QString& Fault : Faults())
-        Summary += u" %1 %2/%3/%4"_qs.arg(Fault)
-                       .arg(Tally[Fault][u"printed"_qs])
-                       .arg(Tally[Fault][u"not printed"_qs])
-                       .arg(Tally[Fault][u"unknown"_qs]);
-    std::printf("%s (printed/not printed/unknown)\n", qPrintable(Summary));
+    Summary += TallyText(Faults(), Tally);
+    std::printf("%s\n", qPrintable(Summary));
 }
 }
 

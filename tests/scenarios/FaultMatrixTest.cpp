@@ -174,7 +174,7 @@ TCellResult RunCell(const TCase& C, const QString& Fault, int At)
     const std::optional<TAnswer> First = B.Print(Doc, 1, Error);
     if (!First)
         return {Where + Error, {}};
-    Result.Outcome = First->Ok ? u"printed"_qs : First->Unknown() ? u"unknown"_qs : u"not printed"_qs;
+    Result.Outcome = OutcomeOf(*First);
     // A device that refuses a command always refuses the cancel too when it
     // goes by the same name (Thermal's "$e", Novitus's "receipt"): then
     // nothing can close what stays open, and printing again must cope.
@@ -235,7 +235,7 @@ TEST_P(FaultMatrix, PageHearsWhatTheDeviceMadeWhateverTheFault)
     std::atomic<size_t> Next = 0;
     std::mutex Lock;
     std::vector<QString> Failures;
-    std::map<QString, std::map<QString, int>> Tally;
+    TTally Tally;
     std::vector<std::thread> Workers;
     QElapsedTimer Clock;
     Clock.start();
@@ -259,14 +259,8 @@ TEST_P(FaultMatrix, PageHearsWhatTheDeviceMadeWhateverTheFault)
                           .arg(Kinds.size())
                           .arg(Cells.size())
                           .arg(double(Clock.elapsed()) / 1000, 0, 'f', 1);
-    for (const QString& Fault : Kinds) {
-        const auto& T = Tally[Fault];
-        Summary += u" %1 %2/%3/%4"_qs.arg(Fault)
-                       .arg(T.count(u"printed"_qs) ? T.at(u"printed"_qs) : 0)
-                       .arg(T.count(u"not printed"_qs) ? T.at(u"not printed"_qs) : 0)
-                       .arg(T.count(u"unknown"_qs) ? T.at(u"unknown"_qs) : 0);
-    }
-    std::printf("%s (printed/not printed/unknown)\n", qPrintable(Summary));
+    Summary += TallyText(Kinds, Tally);
+    std::printf("%s\n", qPrintable(Summary));
 }
 
 std::vector<TCase> AllCases()

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 
 namespace FaultMatrix {
@@ -155,6 +156,34 @@ inline QString JudgePaper(const QString& Paper, const TDocument& Doc)
     if (Found == QStringList{Doc.Total})
         return {};
     return u"the paper holds documents of %1, not one of %2"_qs.arg(Found.join(u", "_qs), Doc.Total);
+}
+
+// How often each fault ended in each outcome (OutcomeOf).
+using TTally = std::map<QString, std::map<QString, int>>;
+
+inline QString OutcomeOf(const TAnswer& Answer)
+{
+    return Answer.Ok ? u"printed"_qs : Answer.Unknown() ? u"unknown"_qs : u"not printed"_qs;
+}
+
+// The tally as " fault printed/not printed/unknown" for every fault.
+inline QString TallyText(const QStringList& Kinds, const TTally& Tally)
+{
+    QString Text;
+    for (const QString& Fault : Kinds) {
+        const auto Count = [&](const QString& Outcome) {
+            const auto OfFault = Tally.find(Fault);
+            if (OfFault == Tally.end())
+                return 0;
+            const auto It = OfFault->second.find(Outcome);
+            return It == OfFault->second.end() ? 0 : It->second;
+        };
+        Text += u" %1 %2/%3/%4"_qs.arg(Fault)
+                    .arg(Count(u"printed"_qs))
+                    .arg(Count(u"not printed"_qs))
+                    .arg(Count(u"unknown"_qs));
+    }
+    return Text + u" (printed/not printed/unknown)"_qs;
 }
 
 } // namespace FaultMatrix

@@ -1,7 +1,7 @@
 #include "CallFaults.h"
+#include "SplitText.h"
 
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 struct TKindName {
@@ -17,15 +17,6 @@ const TKindName Kinds[] = {
     {TCallFaultKind::Slow, "slow", 1000},           {TCallFaultKind::Silence, "silence", 0},
 };
 
-std::vector<std::string> Split(const std::string& Text, char Delimiter)
-{
-    std::vector<std::string> Parts;
-    std::stringstream Stream(Text);
-    std::string Part;
-    while (std::getline(Stream, Part, Delimiter))
-        Parts.push_back(Part);
-    return Parts;
-}
 }
 
 void TCallFaults::Read(const std::string& Setting)
@@ -36,8 +27,8 @@ void TCallFaults::Read(const std::string& Setting)
     FEntries.clear();
     FSilent = false;
     FAlways.clear();
-    for (const std::string& Entry : Split(Setting, ',')) {
-        const std::vector<std::string> Parts = Split(Entry, ':');
+    for (const std::string& Entry : SplitText(Setting, ',')) {
+        const std::vector<std::string> Parts = SplitText(Entry, ':');
         if (Parts.size() < 2)
             continue;
         for (const TKindName& K : Kinds) {
