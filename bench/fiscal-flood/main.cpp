@@ -24,7 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 [[noreturn]] void Fail(const QString& Text)
 {
     throw std::runtime_error(Text.toStdString());
@@ -32,13 +33,14 @@ namespace {
 
 // The simulator program on a free TCP port and a pseudo-terminal, with a
 // control channel.
-class TSimulator {
+class TSimulator
+{
 public:
     TSimulator(const QString& Protocol, const QString& Folder, const QStringList& Faults)
         : FPty(Folder + u"/printer-"_qs + Protocol)
     {
-        QStringList Args{u"--protocol"_qs, Protocol, u"--tcp"_qs, u"0"_qs, u"--pty"_qs, FPty,
-                         u"--control"_qs, u"0"_qs, u"--paper"_qs, Folder + u"/paper.txt"_qs};
+        QStringList Args { u"--protocol"_qs, Protocol, u"--tcp"_qs, u"0"_qs, u"--pty"_qs, FPty,
+            u"--control"_qs, u"0"_qs, u"--paper"_qs, Folder + u"/paper.txt"_qs };
         for (const QString& Fault : Faults)
             Args << u"--fault"_qs << Fault;
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -74,8 +76,7 @@ public:
         if (!Control.waitForConnected(5000))
             Fail(u"no control channel"_qs);
         Control.write("status\n");
-        while (!Control.canReadLine() && Control.waitForReadyRead(5000)) {
-        }
+        while (!Control.canReadLine() && Control.waitForReadyRead(5000)) { }
         static const QRegularExpression Count(u"commands=(\\d+)"_qs);
         return Count.match(QString::fromUtf8(Control.readLine())).captured(1).toInt();
     }
@@ -96,10 +97,12 @@ struct TPrint {
 // kalvetor-fiscal run to its end, its peak memory taken from wait4.
 TPrint PrintReceipt(const QString& Protocol, const QString& Port)
 {
-    const QByteArray Program = (QCoreApplication::applicationDirPath() + u"/kalvetor-fiscal"_qs).toLocal8Bit();
+    const QByteArray Program
+        = (QCoreApplication::applicationDirPath() + u"/kalvetor-fiscal"_qs).toLocal8Bit();
     const QByteArray ProtocolArg = Protocol.toLocal8Bit();
     const QByteArray PortArg = Port.toLocal8Bit();
-    const QByteArray Document = QByteArrayLiteral(KALVETOR_SOURCE_DIR "/tools/fiscal-cli/examples/paragon.xml");
+    const QByteArray Document
+        = QByteArrayLiteral(KALVETOR_SOURCE_DIR "/tools/fiscal-cli/examples/paragon.xml");
     int Out[2];
     if (::pipe(Out) != 0)
         Fail(u"no pipe"_qs);
@@ -111,7 +114,7 @@ TPrint PrintReceipt(const QString& Protocol, const QString& Port)
         ::close(Out[0]);
         ::close(Out[1]);
         ::execl(Program.constData(), Program.constData(), "--protocol", ProtocolArg.constData(), "--port",
-                PortArg.constData(), "print", Document.constData(), static_cast<char*>(nullptr));
+            PortArg.constData(), "print", Document.constData(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(Out[1]);
@@ -121,7 +124,7 @@ TPrint PrintReceipt(const QString& Protocol, const QString& Port)
         Text.append(Buffer, N);
     ::close(Out[0]);
     int Status = 0;
-    rusage Usage{};
+    rusage Usage {};
     if (::wait4(Child, &Status, 0, &Usage) != Child)
         Fail(u"kalvetor-fiscal was lost"_qs);
     TPrint Result;
@@ -141,14 +144,15 @@ struct TProtocol {
 int main(int argc, char** argv)
 {
     QCoreApplication App(argc, argv);
-    const TProtocol Protocols[] = {{"thermal", "Thermal"}, {"posnet", "Posnet"}, {"novitus", "Novitus XML"}};
+    const TProtocol Protocols[]
+        = { { "thermal", "Thermal" }, { "posnet", "Posnet" }, { "novitus", "Novitus XML" } };
     try {
         QTemporaryDir Folder;
-        std::printf("%-8s %-4s %-10s %9s %9s %7s %8s  %s\n", "protocol", "link", "flood at", "peak MiB", "ref MiB",
-                    "ratio", "ms", "the page heard");
+        std::printf("%-8s %-4s %-10s %9s %9s %7s %8s  %s\n", "protocol", "link", "flood at", "peak MiB",
+            "ref MiB", "ratio", "ms", "the page heard");
         long Worst = 0;
         for (const TProtocol& P : Protocols) {
-            for (const bool Tcp : {true, false}) {
+            for (const bool Tcp : { true, false }) {
                 const QString Protocol = QString::fromLatin1(P.Fiscal);
                 int Commands = 0;
                 TPrint Reference;
@@ -157,16 +161,16 @@ int main(int argc, char** argv)
                     Reference = PrintReceipt(Protocol, Sim.Port(Tcp));
                     Commands = Sim.Commands();
                 }
-                const std::pair<const char*, int> Places[] = {
-                    {"first", 1}, {"middle", Commands / 2}, {"last", Commands}};
+                const std::pair<const char*, int> Places[]
+                    = { { "first", 1 }, { "middle", Commands / 2 }, { "last", Commands } };
                 for (const auto& [Name, At] : Places) {
-                    TSimulator Sim(QString::fromLatin1(P.Sim), Folder.path(), {u"flood:%1"_qs.arg(At)});
+                    TSimulator Sim(QString::fromLatin1(P.Sim), Folder.path(), { u"flood:%1"_qs.arg(At) });
                     const TPrint Flood = PrintReceipt(Protocol, Sim.Port(Tcp));
                     Worst = std::max(Worst, Flood.PeakKiB);
-                    std::printf("%-8s %-4s %-6s %3d %9.1f %9.1f %7.2f %8lld  %s\n", P.Sim, Tcp ? "tcp" : "pty", Name,
-                                At, Flood.PeakKiB / 1024.0, Reference.PeakKiB / 1024.0,
-                                double(Flood.PeakKiB) / double(Reference.PeakKiB), static_cast<long long>(Flood.Ms),
-                                qPrintable(Flood.Answer));
+                    std::printf("%-8s %-4s %-6s %3d %9.1f %9.1f %7.2f %8lld  %s\n", P.Sim,
+                        Tcp ? "tcp" : "pty", Name, At, Flood.PeakKiB / 1024.0, Reference.PeakKiB / 1024.0,
+                        double(Flood.PeakKiB) / double(Reference.PeakKiB), static_cast<long long>(Flood.Ms),
+                        qPrintable(Flood.Answer));
                 }
             }
         }

@@ -2,15 +2,28 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 thread_local int Allowance = TDocumentClock::DefaultAllowanceMs;
 thread_local int Reserve = TDocumentClock::DefaultReserveMs;
 }
 
-int TDocumentClock::AllowanceMs() { return Allowance; }
-int TDocumentClock::ReserveMs() { return Reserve; }
-void TDocumentClock::SetAllowanceMs(int Ms) { Allowance = Ms; }
-void TDocumentClock::SetReserveMs(int Ms) { Reserve = Ms; }
+int TDocumentClock::AllowanceMs()
+{
+    return Allowance;
+}
+int TDocumentClock::ReserveMs()
+{
+    return Reserve;
+}
+void TDocumentClock::SetAllowanceMs(int Ms)
+{
+    Allowance = Ms;
+}
+void TDocumentClock::SetReserveMs(int Ms)
+{
+    Reserve = Ms;
+}
 
 void TDocumentClock::ResetTimes()
 {

@@ -14,7 +14,8 @@
 // reading the outcome from the device and cancelling what was left open.
 // Defaults: allowance 5 s, reserve 3 s. The settings belong to the thread
 // that does the fiscal work (tests lower them).
-class TDocumentClock {
+class TDocumentClock
+{
 public:
     static constexpr int DefaultAllowanceMs = 5000;
     static constexpr int DefaultReserveMs = 3000;

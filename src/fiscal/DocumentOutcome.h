@@ -16,9 +16,12 @@ struct TDocumentOutcome {
 
 // Raised by the fiscalizer's closing of a document that the device did not
 // make, or that it cannot be asked about (Outcome.Kind tells which).
-class EDocumentNotPrinted : public Exception {
+class EDocumentNotPrinted : public Exception
+{
 public:
-    explicit EDocumentNotPrinted(TDocumentOutcome Outcome) : Exception(Outcome.Reason), FOutcome(std::move(Outcome))
+    explicit EDocumentNotPrinted(TDocumentOutcome Outcome)
+        : Exception(Outcome.Reason)
+        , FOutcome(std::move(Outcome))
     {
     }
     const TDocumentOutcome& Outcome() const { return FOutcome; }

@@ -7,7 +7,8 @@
 // connection, the document's time used up. What the device made of the
 // last command is then unknown, so only the device itself can tell later
 // whether a document was made.
-class ELinkFault : public Exception {
+class ELinkFault : public Exception
+{
 public:
     using Exception::Exception;
 };

@@ -14,14 +14,14 @@
 
 using namespace FaultMatrix;
 
-namespace {
+namespace
+{
 // Calls about the link or the library itself; every other call goes to the
 // printer and counts for the faults.
 bool ReachesThePrinter(const QString& JournalLine)
 {
-    static const QStringList Own{u"pErrMessage("_qs,       u"pDllVersion("_qs, u"ClearDebugMode("_qs,
-                                 u"CommunicationInit("_qs, u"CommunicationInit2("_qs,
-                                 u"CommunicationEnd("_qs,  u"ClosePort("_qs};
+    static const QStringList Own { u"pErrMessage("_qs, u"pDllVersion("_qs, u"ClearDebugMode("_qs,
+        u"CommunicationInit("_qs, u"CommunicationInit2("_qs, u"CommunicationEnd("_qs, u"ClosePort("_qs };
     for (const QString& Call : Own)
         if (JournalLine.startsWith(Call))
             return false;
@@ -48,10 +48,11 @@ struct TBench {
     TUISettings Settings;
     TmtFiscalizer Fiscalizer;
     TRecordingFiscalPage Page;
-    TFiscalFlows Flows{Fiscalizer, Settings, Page};
+    TFiscalFlows Flows { Fiscalizer, Settings, Page };
 };
 
-class ElzabFaultMatrix : public ElzabFixture {
+class ElzabFaultMatrix : public ElzabFixture
+{
 protected:
     // The documents the stand-in printed since From (a paper offset) and
     // the number of the last one.
@@ -96,13 +97,15 @@ protected:
                     Printed = PrintedSince(Start, Number);
                     Wrong = Again ? JudgeRetry(*Again, int(Printed.size()), Number) : Error;
                 }
-                if (Wrong.isEmpty() && Printed != QStringList{Doc.Total})
+                if (Wrong.isEmpty() && Printed != QStringList { Doc.Total })
                     Wrong = u"the paper holds documents of "_qs + Printed.join(u", "_qs);
                 EXPECT_TRUE(Wrong.isEmpty()) << (Where + Wrong).toStdString();
                 Set("KALVETOR_ELZAB_FAULT", {});
             }
         }
-        QString Summary = u"Elzab %1: %2 calls x %3 faults ="_qs.arg(QLatin1String(Doc.Name)).arg(Count).arg(Faults().size());
+        QString Summary = u"Elzab %1: %2 calls x %3 faults ="_qs.arg(QLatin1String(Doc.Name))
+                              .arg(Count)
+                              .arg(Faults().size());
         Summary += TallyText(Faults(), Tally);
         std::printf("%s\n", qPrintable(Summary));
     }

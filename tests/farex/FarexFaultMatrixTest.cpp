@@ -16,7 +16,8 @@
 
 using namespace FaultMatrix;
 
-namespace {
+namespace
+{
 // One value of the stand-in's state file.
 QString State(const QString& Key)
 {
@@ -91,7 +92,8 @@ void RunMatrix(const TDocument& Doc)
             if (Wrong.isEmpty() && !First->Ok) {
                 TFarexBench::Control({});
                 const std::optional<TAnswer> Again = Print(B, Doc, 2, Error);
-                Wrong = Again ? JudgeRetry(*Again, State(u"receipt"_qs).toInt(), State(u"receipt"_qs)) : Error;
+                Wrong
+                    = Again ? JudgeRetry(*Again, State(u"receipt"_qs).toInt(), State(u"receipt"_qs)) : Error;
                 if (Wrong.isEmpty() && State(u"open"_qs) == u"1"_qs)
                     Wrong = u"printing again left a receipt open"_qs;
             }
@@ -102,7 +104,8 @@ void RunMatrix(const TDocument& Doc)
             EXPECT_TRUE(Wrong.isEmpty()) << (Where + Wrong).toStdString();
         }
     }
-    QString Summary = u"Farex %1: %2 calls x %3 faults ="_qs.arg(QLatin1String(Doc.Name)).arg(Count).arg(Faults().size());
+    QString Summary
+        = u"Farex %1: %2 calls x %3 faults ="_qs.arg(QLatin1String(Doc.Name)).arg(Count).arg(Faults().size());
     Summary += TallyText(Faults(), Tally);
     std::printf("%s\n", qPrintable(Summary));
 }

@@ -5,13 +5,13 @@
 // support/FaultMatrix.h). The cells of one family, link and document run
 // side by side, each with its own simulator and fiscalizer.
 
+#include "support/FaultMatrix.h"
 #include "fiscal/DocumentClock.h"
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/flows/FiscalFlows.h"
 #include "settings/UISettings.h"
 #include "sim/SimulatorThread.h"
-#include "support/FaultMatrix.h"
 #include "support/RecordingFiscalPage.h"
 
 #include <QCoreApplication>
@@ -25,11 +25,13 @@
 
 using namespace FaultMatrix;
 
-namespace {
+namespace
+{
 
 // The simulators' threads need a Qt application object; the drivers'
 // progress lines (one per unanswered read) would drown the test's output.
-class TQtApplication : public testing::Environment {
+class TQtApplication : public testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -45,7 +47,7 @@ public:
 private:
     int FArgc = 1;
     char FName[20] = "test_fault_matrix";
-    char* FArgv[2] = {FName, nullptr};
+    char* FArgv[2] = { FName, nullptr };
     std::unique_ptr<QCoreApplication> FApp;
 };
 
@@ -53,15 +55,15 @@ testing::Environment* const QtApplication = testing::AddGlobalTestEnvironment(ne
 
 struct TFamily {
     const char* Name;
-    const char* Protocol;      // as the settings name it
-    const char* SimProtocol;   // as the simulator names it
+    const char* Protocol; // as the settings name it
+    const char* SimProtocol; // as the simulator names it
 };
 
 const TFamily Families[] = {
-    {"Thermal", "Thermal", "thermal"},
-    {"Emar", "Emar", "emar"},
-    {"Posnet", "Posnet", "posnet"},
-    {"NovitusXML", "Novitus XML", "novitus"},
+    { "Thermal", "Thermal", "thermal" },
+    { "Emar", "Emar", "emar" },
+    { "Posnet", "Posnet", "posnet" },
+    { "NovitusXML", "Novitus XML", "novitus" },
 };
 
 enum class TLink { Tcp, Pty };
@@ -87,7 +89,8 @@ void UsualWaits()
 // A fresh simulated device of the family behind the link, and the page's
 // print flow set up for it.
 struct TBench {
-    TBench(const TFamily& Family, TLink Link) : Sim(QString::fromLatin1(Family.SimProtocol))
+    TBench(const TFamily& Family, TLink Link)
+        : Sim(QString::fromLatin1(Family.SimProtocol))
     {
         QString Port;
         if (Link == TLink::Tcp) {
@@ -137,7 +140,7 @@ struct TBench {
     TUISettings Settings;
     TmtFiscalizer Fiscalizer;
     TRecordingFiscalPage Page;
-    TFiscalFlows Flows{Fiscalizer, Settings, Page};
+    TFiscalFlows Flows { Fiscalizer, Settings, Page };
 };
 
 struct TCase {
@@ -148,13 +151,13 @@ struct TCase {
 
 std::string CaseName(const TCase& C)
 {
-    return std::string(Families[C.Family].Name) + (C.Link == TLink::Tcp ? "OverTcp" : "OverPty") +
-           (C.Invoice ? "Invoice" : "Receipt");
+    return std::string(Families[C.Family].Name) + (C.Link == TLink::Tcp ? "OverTcp" : "OverPty")
+        + (C.Invoice ? "Invoice" : "Receipt");
 }
 
 struct TCellResult {
     QString Failure;
-    QString Outcome;   // "printed", "not printed", "unknown"
+    QString Outcome; // "printed", "not printed", "unknown"
 };
 
 // One cell: the document printed while command At meets Fault, then
@@ -168,12 +171,12 @@ TCellResult RunCell(const TCase& C, const QString& Fault, int At)
     TCellResult Result;
     const QString Where = u"%1 at command %2: "_qs.arg(Fault).arg(At);
     if (!B.Sim.Control(u"fault %1 %2"_qs.arg(Fault).arg(At)).startsWith(u"ok"_qs))
-        return {Where + u"the simulator refused the fault"_qs, {}};
+        return { Where + u"the simulator refused the fault"_qs, {} };
 
     QString Error;
     const std::optional<TAnswer> First = B.Print(Doc, 1, Error);
     if (!First)
-        return {Where + Error, {}};
+        return { Where + Error, {} };
     Result.Outcome = OutcomeOf(*First);
     // A device that refuses a command always refuses the cancel too when it
     // goes by the same name (Thermal's "$e", Novitus's "receipt"): then
@@ -199,7 +202,9 @@ TCellResult RunCell(const TCase& C, const QString& Fault, int At)
     return Result;
 }
 
-class FaultMatrix : public testing::TestWithParam<TCase> {};
+class FaultMatrix : public testing::TestWithParam<TCase>
+{
+};
 
 TEST_P(FaultMatrix, PageHearsWhatTheDeviceMadeWhateverTheFault)
 {
@@ -213,7 +218,8 @@ TEST_P(FaultMatrix, PageHearsWhatTheDeviceMadeWhateverTheFault)
         TBench B(Families[C.Family], C.Link);
         QString Error;
         const std::optional<TAnswer> Answer = B.Print(Doc, 1, Error);
-        ASSERT_TRUE(Answer && Answer->Ok) << Error.toStdString() << (Answer ? Answer->Text.toStdString() : "");
+        ASSERT_TRUE(Answer && Answer->Ok)
+            << Error.toStdString() << (Answer ? Answer->Text.toStdString() : "");
         Commands = B.Status(u"commands"_qs).toInt();
         UsualWaits();
     }
@@ -224,11 +230,11 @@ TEST_P(FaultMatrix, PageHearsWhatTheDeviceMadeWhateverTheFault)
         int At;
     };
     // Besides the seven: answers cut short, and answers without end.
-    const QStringList Kinds = Faults() + QStringList{u"truncate"_qs, u"flood"_qs};
+    const QStringList Kinds = Faults() + QStringList { u"truncate"_qs, u"flood"_qs };
     std::vector<TCell> Cells;
     for (const QString& Fault : Kinds)
         for (int At = 1; At <= Commands; ++At)
-            Cells.push_back({Fault, At});
+            Cells.push_back({ Fault, At });
 
     // Cells mostly wait for the printer; eight at a time keep two cores
     // far from busy.
@@ -254,11 +260,12 @@ TEST_P(FaultMatrix, PageHearsWhatTheDeviceMadeWhateverTheFault)
 
     for (const QString& F : Failures)
         ADD_FAILURE() << F.toStdString();
-    QString Summary = u"%1: %2 commands x %3 faults = %4 cells in %5 s;"_qs.arg(QString::fromStdString(CaseName(C)))
-                          .arg(Commands)
-                          .arg(Kinds.size())
-                          .arg(Cells.size())
-                          .arg(double(Clock.elapsed()) / 1000, 0, 'f', 1);
+    QString Summary
+        = u"%1: %2 commands x %3 faults = %4 cells in %5 s;"_qs.arg(QString::fromStdString(CaseName(C)))
+              .arg(Commands)
+              .arg(Kinds.size())
+              .arg(Cells.size())
+              .arg(double(Clock.elapsed()) / 1000, 0, 'f', 1);
     Summary += TallyText(Kinds, Tally);
     std::printf("%s\n", qPrintable(Summary));
 }
@@ -267,13 +274,13 @@ std::vector<TCase> AllCases()
 {
     std::vector<TCase> Cases;
     for (int F = 0; F < int(std::size(Families)); ++F)
-        for (TLink L : {TLink::Tcp, TLink::Pty})
-            for (bool Invoice : {false, true})
-                Cases.push_back({F, L, Invoice});
+        for (TLink L : { TLink::Tcp, TLink::Pty })
+            for (bool Invoice : { false, true })
+                Cases.push_back({ F, L, Invoice });
     return Cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(FamilyLinkDocument, FaultMatrix, testing::ValuesIn(AllCases()),
-                         [](const testing::TestParamInfo<TCase>& Info) { return CaseName(Info.param); });
+    [](const testing::TestParamInfo<TCase>& Info) { return CaseName(Info.param); });
 
 } // namespace

@@ -17,13 +17,14 @@
 #include <map>
 #include <optional>
 
-namespace FaultMatrix {
+namespace FaultMatrix
+{
 
 // The seven faults, by the names the simulator and the stand-ins use.
 inline const QStringList& Faults()
 {
-    static const QStringList Names{u"refuse"_qs, u"refuse-always"_qs, u"drop-before"_qs, u"drop-after"_qs,
-                                   u"garble"_qs, u"lose"_qs,          u"silence"_qs};
+    static const QStringList Names { u"refuse"_qs, u"refuse-always"_qs, u"drop-before"_qs, u"drop-after"_qs,
+        u"garble"_qs, u"lose"_qs, u"silence"_qs };
     return Names;
 }
 
@@ -38,33 +39,32 @@ struct TDocument {
 // carry their payment (some printers close a document by its payments).
 inline const TDocument& Document(bool OfInvoice)
 {
-    static const QString Lines =
-        u"<table name=\"dk_faktury_pr\">"
-        "<row><field name=\"nazwa\">Chleb żytni</field><field name=\"sztuk\">2</field>"
-        "<field name=\"s_cena_brutto\">3.50</field><field name=\"stawka_symbol\">B</field></row>"
-        "<row><field name=\"nazwa\">Mleko</field><field name=\"sztuk\">1</field>"
-        "<field name=\"s_cena_brutto\">2.99</field><field name=\"stawka_symbol\">A</field></row></table>"_qs;
-    static const TDocument Receipt{
-        "Receipt", false,
+    static const QString Lines
+        = u"<table name=\"dk_faktury_pr\">"
+          "<row><field name=\"nazwa\">Chleb żytni</field><field name=\"sztuk\">2</field>"
+          "<field name=\"s_cena_brutto\">3.50</field><field name=\"stawka_symbol\">B</field></row>"
+          "<row><field name=\"nazwa\">Mleko</field><field name=\"sztuk\">1</field>"
+          "<field name=\"s_cena_brutto\">2.99</field><field name=\"stawka_symbol\">A</field></row></table>"_qs;
+    static const TDocument Receipt { "Receipt", false,
         u"<dokument><table name=\"dk_faktury\"><row><field name=\"id_dt\">2</field>"
-        "<field name=\"nrdok\">PA/7/2026</field><field name=\"forma_platnosci\">Gotówka</field></row></table>"_qs +
-            Lines +
-            u"<table name=\"dk_sprzedaz_pl\"><row><field name=\"posnet_id\">0</field>"
-            "<field name=\"nazwa\">Gotówka</field><field name=\"wartosc\">20.00</field></row></table></dokument>"_qs,
-        u"9.99"_qs};
-    static const TDocument Invoice{
-        "Invoice", true,
-        u"<dokument><table name=\"dk_faktury\"><row><field name=\"id_dt\">0</field><field name=\"id_dl\">1</field>"
+        "<field name=\"nrdok\">PA/7/2026</field><field name=\"forma_platnosci\">Gotówka</field></row></table>"_qs
+            + Lines
+            + u"<table name=\"dk_sprzedaz_pl\"><row><field name=\"posnet_id\">0</field>"
+              "<field name=\"nazwa\">Gotówka</field><field name=\"wartosc\">20.00</field></row></table></dokument>"_qs,
+        u"9.99"_qs };
+    static const TDocument Invoice { "Invoice", true,
+        u"<dokument><table name=\"dk_faktury\"><row><field name=\"id_dt\">0</field><field "
+        u"name=\"id_dl\">1</field>"
         "<field name=\"nrdok\">FV/7/2026</field><field name=\"a_nip\">5260250274</field>"
         "<field name=\"a_nazwa\">Piekarnia sp. z o.o.</field><field name=\"a_ulica\">ul. Młyńska</field>"
         "<field name=\"a_numer_budynku\">12</field><field name=\"a_kod_pocztowy\">30-001</field>"
         "<field name=\"a_miejscowosc\">Kraków</field><field name=\"data_sprzedazy\">2026-05-06</field>"
         "<field name=\"termin_p_data\">2026-05-20</field><field name=\"forma_platnosci\">Przelew</field>"
-        "</row></table>"_qs +
-            Lines +
-            u"<table name=\"dk_sprzedaz_pl\"><row><field name=\"posnet_id\">5</field>"
-            "<field name=\"nazwa\">Przelew</field><field name=\"wartosc\">9.99</field></row></table></dokument>"_qs,
-        u"9.99"_qs};
+        "</row></table>"_qs
+            + Lines
+            + u"<table name=\"dk_sprzedaz_pl\"><row><field name=\"posnet_id\">5</field>"
+              "<field name=\"nazwa\">Przelew</field><field name=\"wartosc\">9.99</field></row></table></dokument>"_qs,
+        u"9.99"_qs };
     return OfInvoice ? Invoice : Receipt;
 }
 
@@ -89,7 +89,7 @@ inline std::optional<TAnswer> TheAnswer(const QStringList& Calls, QString& Error
         if (!M.hasMatch())
             continue;
         ++Count;
-        Answer = TAnswer{M.captured(1) == u"true"_qs, M.captured(2)};
+        Answer = TAnswer { M.captured(1) == u"true"_qs, M.captured(2) };
     }
     if (Count != 1) {
         Error = u"%1 receiptPrinted calls: "_qs.arg(Count) + Calls.join(u" | "_qs);
@@ -113,10 +113,12 @@ inline QStringList Totals(const QString& Paper)
 // held: Printed documents made for it, Number the device's number of the
 // last one, OpenLeft whether a document stayed open (where the device
 // tells). Empty when the answer matches.
-inline QString JudgeFirst(const TAnswer& Answer, int Printed, const QString& Number, std::optional<bool> OpenLeft)
+inline QString JudgeFirst(
+    const TAnswer& Answer, int Printed, const QString& Number, std::optional<bool> OpenLeft)
 {
-    const QString Seen =
-        u" (answer: %1 \"%2\"; documents made: %3)"_qs.arg(Answer.Ok ? u"true"_qs : u"false"_qs, Answer.Text).arg(Printed);
+    const QString Seen = u" (answer: %1 \"%2\"; documents made: %3)"_qs
+                             .arg(Answer.Ok ? u"true"_qs : u"false"_qs, Answer.Text)
+                             .arg(Printed);
     if (Answer.Ok) {
         if (Printed != 1)
             return u"true, but not exactly one document made"_qs + Seen;
@@ -137,8 +139,9 @@ inline QString JudgeFirst(const TAnswer& Answer, int Printed, const QString& Num
 // must end with exactly one document, numbered as the page hears.
 inline QString JudgeRetry(const TAnswer& Answer, int Printed, const QString& Number)
 {
-    const QString Seen =
-        u" (answer: %1 \"%2\"; documents made: %3)"_qs.arg(Answer.Ok ? u"true"_qs : u"false"_qs, Answer.Text).arg(Printed);
+    const QString Seen = u" (answer: %1 \"%2\"; documents made: %3)"_qs
+                             .arg(Answer.Ok ? u"true"_qs : u"false"_qs, Answer.Text)
+                             .arg(Printed);
     if (!Answer.Ok)
         return u"printing again failed"_qs + Seen;
     if (Printed != 1)
@@ -153,7 +156,7 @@ inline QString JudgeRetry(const TAnswer& Answer, int Printed, const QString& Num
 inline QString JudgePaper(const QString& Paper, const TDocument& Doc)
 {
     const QStringList Found = Totals(Paper);
-    if (Found == QStringList{Doc.Total})
+    if (Found == QStringList { Doc.Total })
         return {};
     return u"the paper holds documents of %1, not one of %2"_qs.arg(Found.join(u", "_qs), Doc.Total);
 }

@@ -1,29 +1,30 @@
 #include "sim/FaultPlan.h"
 
-namespace {
+namespace
+{
 struct TKindName {
     TFaultKind Kind;
-    const char *Name;
+    const char* Name;
     int Param;
 };
 
 const TKindName Kinds[] = {
-    {TFaultKind::Refuse, "refuse", 4},
-    {TFaultKind::RefuseAlways, "refuse-always", 4},
-    {TFaultKind::DropBefore, "drop-before", 0},
-    {TFaultKind::DropAfter, "drop-after", 0},
-    {TFaultKind::Garble, "garble", 0},
-    {TFaultKind::Truncate, "truncate", 0},
-    {TFaultKind::Lose, "lose", 0},
-    {TFaultKind::Slow, "slow", 1000},
-    {TFaultKind::Silence, "silence", 0},
-    {TFaultKind::Flood, "flood", 0},
+    { TFaultKind::Refuse, "refuse", 4 },
+    { TFaultKind::RefuseAlways, "refuse-always", 4 },
+    { TFaultKind::DropBefore, "drop-before", 0 },
+    { TFaultKind::DropAfter, "drop-after", 0 },
+    { TFaultKind::Garble, "garble", 0 },
+    { TFaultKind::Truncate, "truncate", 0 },
+    { TFaultKind::Lose, "lose", 0 },
+    { TFaultKind::Slow, "slow", 1000 },
+    { TFaultKind::Silence, "silence", 0 },
+    { TFaultKind::Flood, "flood", 0 },
 };
 } // namespace
 
-std::optional<TFaultKind> TFaultPlan::KindByName(const QString &Name)
+std::optional<TFaultKind> TFaultPlan::KindByName(const QString& Name)
 {
-    for (const TKindName &k : Kinds)
+    for (const TKindName& k : Kinds)
         if (Name == QLatin1String(k.Name))
             return k.Kind;
     return std::nullopt;
@@ -31,7 +32,7 @@ std::optional<TFaultKind> TFaultPlan::KindByName(const QString &Name)
 
 QString TFaultPlan::Name(TFaultKind Kind)
 {
-    for (const TKindName &k : Kinds)
+    for (const TKindName& k : Kinds)
         if (k.Kind == Kind)
             return QLatin1String(k.Name);
     return {};
@@ -40,14 +41,14 @@ QString TFaultPlan::Name(TFaultKind Kind)
 QStringList TFaultPlan::Names()
 {
     QStringList names;
-    for (const TKindName &k : Kinds)
+    for (const TKindName& k : Kinds)
         names << QLatin1String(k.Name);
     return names;
 }
 
 int TFaultPlan::DefaultParam(TFaultKind Kind)
 {
-    for (const TKindName &k : Kinds)
+    for (const TKindName& k : Kinds)
         if (k.Kind == Kind)
             return k.Param;
     return 0;
@@ -55,12 +56,12 @@ int TFaultPlan::DefaultParam(TFaultKind Kind)
 
 void TFaultPlan::Add(TFaultKind Kind, int After, int Param)
 {
-    FFaults.append({Kind, FCounted + After, Param});
+    FFaults.append({ Kind, FCounted + After, Param });
 }
 
 std::optional<TFault> TFaultPlan::PeekNext(TFaultKind Kind) const
 {
-    for (const TFault &f : FFaults)
+    for (const TFault& f : FFaults)
         if (f.Kind == Kind && f.At == FCounted + 1)
             return f;
     return std::nullopt;
@@ -90,7 +91,7 @@ QList<TFault> TFaultPlan::Count()
 QString TFaultPlan::Describe() const
 {
     QStringList parts;
-    for (const TFault &f : FFaults)
+    for (const TFault& f : FFaults)
         parts << QStringLiteral("%1@%2").arg(Name(f.Kind)).arg(f.At);
     return parts.join(u',');
 }

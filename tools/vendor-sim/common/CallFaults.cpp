@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 struct TKindName {
     TCallFaultKind Kind;
     const char* Name;
@@ -11,10 +12,14 @@ struct TKindName {
 };
 
 const TKindName Kinds[] = {
-    {TCallFaultKind::Refuse, "refuse", 4},         {TCallFaultKind::RefuseAlways, "refuse-always", 4},
-    {TCallFaultKind::DropBefore, "drop-before", 0}, {TCallFaultKind::DropAfter, "drop-after", 0},
-    {TCallFaultKind::Garble, "garble", 0},          {TCallFaultKind::Lose, "lose", 0},
-    {TCallFaultKind::Slow, "slow", 1000},           {TCallFaultKind::Silence, "silence", 0},
+    { TCallFaultKind::Refuse, "refuse", 4 },
+    { TCallFaultKind::RefuseAlways, "refuse-always", 4 },
+    { TCallFaultKind::DropBefore, "drop-before", 0 },
+    { TCallFaultKind::DropAfter, "drop-after", 0 },
+    { TCallFaultKind::Garble, "garble", 0 },
+    { TCallFaultKind::Lose, "lose", 0 },
+    { TCallFaultKind::Slow, "slow", 1000 },
+    { TCallFaultKind::Silence, "silence", 0 },
 };
 
 }
@@ -37,7 +42,7 @@ void TCallFaults::Read(const std::string& Setting)
             const long At = std::atol(Parts[1].c_str());
             const int Param = Parts.size() > 2 ? std::atoi(Parts[2].c_str()) : K.Param;
             if (At > 0)
-                FEntries.push_back({K.Kind, At, Param});
+                FEntries.push_back({ K.Kind, At, Param });
         }
     }
 }
@@ -48,7 +53,7 @@ TCallFault TCallFaults::Next(const std::string& Setting, const std::string& Call
         Read(Setting);
     ++FCount;
     if (FSilent)
-        return {TCallFaultKind::Silence, 0};
+        return { TCallFaultKind::Silence, 0 };
     for (const TEntry& E : FEntries) {
         if (E.At != FCount)
             continue;
@@ -56,10 +61,10 @@ TCallFault TCallFaults::Next(const std::string& Setting, const std::string& Call
             FSilent = true;
         if (E.Kind == TCallFaultKind::RefuseAlways)
             FAlways[Call] = E.Param;
-        return {E.Kind, E.Param};
+        return { E.Kind, E.Param };
     }
     const auto Always = FAlways.find(Call);
     if (Always != FAlways.end())
-        return {TCallFaultKind::Refuse, Always->second};
+        return { TCallFaultKind::Refuse, Always->second };
     return {};
 }

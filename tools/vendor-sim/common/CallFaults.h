@@ -27,7 +27,8 @@ struct TCallFault {
     int Param = 0;
 };
 
-class TCallFaults {
+class TCallFaults
+{
 public:
     // The fault due at this call of Call (which it counts).
     TCallFault Next(const std::string& Setting, const std::string& Call);
