@@ -2,6 +2,8 @@
 
 #include "core/Exception.h"
 #include "core/TextUtils.h"
+#include "fiscal/DocumentClock.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/transport/SerialLink.h"
 #include "fiscal/transport/TcpLink.h"
@@ -76,6 +78,7 @@ QString TmtFiscalPrinter::EndReceipt(const QString&) { NotSupported("EndReceipt"
 void TmtFiscalPrinter::CancelInvoice() { NotSupported("CancelInvoice"); }
 QString TmtFiscalPrinter::EndInvoice(const QString&) { NotSupported("EndInvoice"); }
 bool TmtFiscalPrinter::GetTaxRate(QChar, Currency&) { NotSupported("GetTaxRate"); }
+TDocumentMark TmtFiscalPrinter::ReadDocumentMark(bool) { NotSupported("ReadDocumentMark"); }
 
 // ---- Base behaviour ----
 QString TmtFiscalPrinter::PrepareText(const QString& Text, bool Truncate)
@@ -102,6 +105,13 @@ void TmtFiscalPrinter::ClearReceipt()
 QString TmtFiscalPrinter::ReadDocumentNumber()
 {
     return {};
+}
+
+TDocumentMark TmtFiscalPrinter::DocumentMark(bool Invoice)
+{
+    FLastMark.reset();
+    FLastMark = ReadDocumentMark(Invoice);
+    return *FLastMark;
 }
 
 void TmtFiscalPrinter::CashierLogin(int Checkout, const QString& Cashier)
@@ -212,7 +222,7 @@ bool TmtFiscalPrinter::Connect()
     try {
         CreateConnection();
         try {
-            FLink->Open();
+            FLink->Open(WaitCap(ConnectTimeoutMs));
         } catch (const std::exception& E) {
             Log(ExceptionText(E));
         }
@@ -303,28 +313,71 @@ void TmtFiscalPrinter::DeviceError(const QString& Message, const std::function<v
 
 void TmtFiscalPrinter::Write(const QByteArray& Data)
 {
+    if (FClock && FClock->Expired())
+        throw ELinkFault(u"Przekroczono czas przeznaczony na wydruk dokumentu."_qs);
+    if (FLinkBroken && !FConnecting)
+        Reopen();
     try {
         if (!FLink)
             throw Exception(u"Not Connected"_qs);
-        FLink->Write(Data);
-        FReconnectTried = false;
-        return;
+        const QByteArray Stale = TakeWaiting();
+        if (!Stale.isEmpty())
+            Log(u"Dropped: "_qs + FromWire(Stale));
+        // A device that would not stop sending took the link with it.
+        if (!FLink)
+            Reopen();
+        FLink->Write(Data, WaitCap(ConnectTimeoutMs));
     } catch (const std::exception& E) {
         // While connecting the version query tells the outcome.
         if (FConnecting)
             return;
         Log(ExceptionText(E));
-        Log(u"Reconnecting"_qs);
-        // Without a working reconnection the data never reached the device:
-        // the caller must hear of it rather than wait for an answer.
+        // Without a working link the data never reached the device: the
+        // caller must hear of it rather than wait for an answer.
         if (FReconnectTried)
-            throw;
+            throw ELinkFault(ExceptionText(E));
         FReconnectTried = true;
-        if (!Connect() || !FLink)
-            throw;
+        // Only the link is opened anew: a document open on the device is
+        // the caller's to finish or to abandon.
+        Reopen();
+        try {
+            FLink->Write(Data, WaitCap(ConnectTimeoutMs));
+        } catch (const std::exception& Again) {
+            FLinkBroken = true;
+            throw ELinkFault(ExceptionText(Again));
+        }
     }
-    FLink->Write(Data);
+    if (FClock)
+        FClock->AddWire(Data.size());
     FReconnectTried = false;
+}
+
+void TmtFiscalPrinter::Reopen()
+{
+    Log(u"Reconnecting"_qs);
+    FreeConnection();
+    CreateConnection();
+    FReadAborted = false;
+    FLinkBroken = false;
+    try {
+        FLink->Open(WaitCap(ConnectTimeoutMs));
+    } catch (const std::exception& E) {
+        FLinkBroken = true;
+        Log(ExceptionText(E));
+        throw ELinkFault(ExceptionText(E));
+    }
+}
+
+void TmtFiscalPrinter::LinkFault(const QString& Why)
+{
+    Log(Why);
+    FLinkBroken = true;
+    throw ELinkFault(Why);
+}
+
+int TmtFiscalPrinter::WaitCap(int Ms) const
+{
+    return FClock ? FClock->Cap(Ms) : Ms;
 }
 
 bool TmtFiscalPrinter::ReadChar(int WaitMs, char& C)
@@ -355,6 +408,7 @@ QByteArray TmtFiscalPrinter::ReadUntil(char Stop, int MaxCount, const QByteArray
             if (Count > 0)
                 Log(u"ReadAnsiChar: "_qs + ExceptionText(E));
             FReadAborted = true;
+            FLinkBroken = true;
             break;
         }
         if (!Got) {
@@ -379,8 +433,17 @@ QByteArray TmtFiscalPrinter::TakeWaiting()
 {
     QByteArray Result;
     try {
-        while (FLink && FLink->WaitForData(0))
+        while (FLink && FLink->WaitForData(0)) {
+            if (Result.size() >= FAnswerLimit) {
+                // A device that keeps sending is not drained here without
+                // end: the link goes, and its bytes with it.
+                Log(u"More than %1 bytes waiting: the link is opened anew"_qs.arg(FAnswerLimit));
+                FLinkBroken = true;
+                FreeConnection();
+                break;
+            }
             Result.append(FLink->TakeByte());
+        }
     } catch (const std::exception&) {
     }
     return Result;
@@ -394,9 +457,27 @@ QByteArray TmtFiscalPrinter::ReadAnswer(char Stop, int MaxCount, const QByteArra
     for (;;) {
         // Rounds of one read time-out at most, so a silent device is given
         // up when the budget ends, not by the time-out count.
-        const int Wait = int(std::min<qint64>(Deadline.remainingTime(), ReadTimeoutMs));
-        Answer += ReadUntil(Stop, MaxCount, Allowed, Wait);
-        if (Complete(Answer) || FReadAborted || Deadline.hasExpired())
+        const int Wait = WaitCap(int(std::min<qint64>(Deadline.remainingTime(), ReadTimeoutMs)));
+        const QByteArray Chunk = ReadUntil(Stop, std::min(MaxCount, FAnswerLimit + 1 - int(Answer.size())), Allowed, Wait);
+        Answer += Chunk;
+        if (Answer.size() > FAnswerLimit) {
+            Log(u"Answer longer than %1 bytes cut off"_qs.arg(FAnswerLimit));
+            // The rest of it must not pass for the next answer.
+            FReadAborted = true;
+            FLinkBroken = true;
+            FreeConnection();
+            return Answer.left(FAnswerLimit);
+        }
+        if (Complete(Answer)) {
+            if (FClock)
+                FClock->AddWire(Answer.size());
+            return Answer;
+        }
+        if (FReadAborted || Deadline.hasExpired() || (FClock && FClock->Expired()))
+            return Answer;
+        // Devices send an answer in one go: one that began and then
+        // paused for a whole read time-out was cut short.
+        if (Chunk.isEmpty() && !Answer.isEmpty() && Wait >= ReadTimeoutMs)
             return Answer;
     }
 }
@@ -404,6 +485,9 @@ QByteArray TmtFiscalPrinter::ReadAnswer(char Stop, int MaxCount, const QByteArra
 void TmtFiscalPrinter::CreateConnection()
 {
     FreeConnection();
+    // A new link starts with no fault of the old one.
+    FReadAborted = false;
+    FLinkBroken = false;
     FLink = NewLink();
 }
 

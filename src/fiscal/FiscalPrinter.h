@@ -3,6 +3,7 @@
 #include "core/Currency.h"
 #include "core/DateTime.h"
 #include "core/IStringList.h"
+#include "fiscal/DocumentMark.h"
 #include "fiscal/receipt/DailyReport.h"
 #include "fiscal/receipt/ReceiptRecords.h"
 
@@ -12,7 +13,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
+class TDocumentClock;
 class TmtPrinterLink;
 
 using TLogCallback = std::function<void(const QString& Text)>;
@@ -32,7 +36,14 @@ using TOnError = std::function<bool(const QString& Err)>;
 // Reading: a driver waits for an answer with ReadAnswer (or ReadUntil for
 // one chunk). The wait blocks on the link itself and returns as soon as the
 // answer is complete; it gives up after the read-retry budget (attempts ×
-// delay, see ReadRetryBudget.h) or at once when the reading was aborted.
+// delay, see ReadRetryBudget.h), at the document's deadline (see
+// DocumentClock.h) or at once when the reading was aborted. An answer
+// longer than the protocol allows is cut off and breaks the link.
+//
+// Link faults: a driver raises ELinkFault (LinkFault.h) when an answer it
+// waits for does not come or is not one. A broken link is opened anew
+// before the next write, without a word to the device: whatever is open
+// there stays open.
 //
 // Operations a driver does not provide raise Exception when called.
 class TmtFiscalPrinter {
@@ -68,6 +79,10 @@ public:
     virtual QByteArray SendCommand(const QByteArray& Cmd, bool WaitAnswer);
     // Base: empty.
     virtual QString ReadDocumentNumber();
+    // The device's count of closed receipts (or invoices) and the last
+    // one's number. Raises when the device does not tell it plainly: a
+    // document's outcome is decided from it.
+    virtual TDocumentMark ReadDocumentMark(bool Invoice);
     // Base: stores the checkout and the prepared cashier name.
     virtual void CashierLogin(int Checkout, const QString& Cashier);
     // Base: forgets checkout and cashier.
@@ -156,6 +171,14 @@ public:
     int Checkout() const { return FCheckout; }
     const QString& Cashier() const { return FCashier; }
     bool ReadAborted() const { return FReadAborted; }
+    // ReadDocumentMark through the last mark kept for TakeLastMark.
+    TDocumentMark DocumentMark(bool Invoice);
+    // The mark read last (by a closing operation, say), taken: the next
+    // call gives nothing until a mark is read again.
+    std::optional<TDocumentMark> TakeLastMark() { return std::exchange(FLastMark, std::nullopt); }
+    // The clock of the document being printed (owned by the caller), or
+    // null: every wait and write is held to its deadline.
+    void SetDocumentClock(TDocumentClock* Clock) { FClock = Clock; }
     const TReceiptRecords& Receipt() const { return FReceipt; }
 
     // ---- Invoice texts (stored prepared without cutting) ----
@@ -191,10 +214,22 @@ protected:
     // Cancel is only logged, so the caller hears of the device's own error:
     // DoError(Message), raised as Exception(Message) when not handled.
     void DeviceError(const QString& Message, const std::function<void()>& Cancel);
-    // Writes on the link. A failure outside Connect is logged and followed
-    // by one reconnection and one more write; only the second write's
-    // failure is raised. A successful write re-arms the reconnection.
+    // Writes on the link, after dropping what is still waiting from an
+    // earlier exchange. A broken link is opened anew first. A failure
+    // outside Connect is logged and followed by one reopening of the link
+    // (no version query, no cancel) and one more write; only the second
+    // write's failure is raised, as ELinkFault. A successful write re-arms
+    // the reopening. Past the document's deadline nothing is written.
     void Write(const QByteArray& Data);
+    // Closes the link and opens it again; ELinkFault when it cannot be.
+    void Reopen();
+    // Raises ELinkFault(Why) and has the link opened anew before the next
+    // write, so late bytes of this exchange cannot pass for the next answer.
+    [[noreturn]] void LinkFault(const QString& Why);
+    // The longest answer the protocol allows (default 64 KiB).
+    void SetAnswerLimit(int Bytes) { FAnswerLimit = Bytes; }
+    // Milliseconds to wait at most: Ms, held to the document's deadline.
+    int WaitCap(int Ms) const;
     // One byte into C, waiting up to WaitMs; false when none came (a
     // time-out is routine at the end of every answer, so it is no
     // exception), raises the link's error when it cannot be read.
@@ -205,13 +240,16 @@ protected:
     // and those in Allowed; drops the rest. Never raises: a read failure or
     // MaxReadTimeouts silent waits set FReadAborted.
     QByteArray ReadUntil(char Stop, int MaxCount, const QByteArray& Allowed, int WaitMs);
-    // The bytes already received, taken without waiting. A link that cannot
-    // be read gives what came before the failure; the next write or read
-    // meets the failure itself.
+    // The bytes already received, taken without waiting, up to the answer
+    // limit (more breaks the link). A link that cannot be read gives what
+    // came before the failure; the next write or read meets the failure
+    // itself.
     QByteArray TakeWaiting();
     // A whole answer: reads chunks with ReadUntil until Complete(answer)
-    // holds, the read-retry budget has passed, or the reading is aborted
-    // (then after one chunk). Returns what was collected.
+    // holds, the read-retry budget or the document's time has passed, the
+    // reading is aborted (then after one chunk), or an answer that began
+    // pauses for a whole read time-out. Returns what was collected, never
+    // more than the answer limit.
     QByteArray ReadAnswer(char Stop, int MaxCount, const QByteArray& Allowed,
                           const std::function<bool(const QByteArray&)>& Complete);
     // Creates the link NewLink gives (not yet open); FreeConnection closes
@@ -237,6 +275,8 @@ protected:
     bool FConnecting = false;
     bool FReadAborted = false;
     bool FReconnectTried = false;
+    // Set by a link fault: the link is opened anew before the next write.
+    bool FLinkBroken = false;
     bool FCancelGuard = true;
     int FCheckout = 0;
     QString FCashier;
@@ -259,5 +299,8 @@ private:
     TLogCallback FOnLog;
     TOnError FOnError;
     QString FPort;
+    int FAnswerLimit = 64 * 1024;
+    TDocumentClock* FClock = nullptr;
+    std::optional<TDocumentMark> FLastMark;
     std::unique_ptr<TmtPrinterLink> FLink;
 };

@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/TextUtils.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/drivers/DriverTable.h"
 #include "fiscal/transport/ComPort.h"
@@ -9,6 +10,32 @@
 namespace {
 constexpr int ConnectAttempts = 30;
 constexpr int CloseDocumentAttempts = 90;
+
+QString MessageOf(const std::exception& E)
+{
+    if (auto* Own = dynamic_cast<const Exception*>(&E))
+        return Own->Message();
+    return QString::fromUtf8(E.what());
+}
+
+QString UnknownOutcomeText(bool Invoice)
+{
+    return Invoice ? u"Drukarka przestała odpowiadać i nie wiadomo, czy faktura została wydrukowana. "
+                     "Sprawdź wydruk w drukarce, zanim wydrukujesz fakturę ponownie."_qs
+                   : u"Drukarka przestała odpowiadać i nie wiadomo, czy paragon został wydrukowany. "
+                     "Sprawdź wydruk w drukarce, zanim wydrukujesz paragon ponownie."_qs;
+}
+
+QString NotPrintedText(bool Invoice, const QString& Error, bool LinkError)
+{
+    const QString Document = Invoice ? u"Faktura nie została wydrukowana; można ją wydrukować ponownie."_qs
+                                     : u"Paragon nie został wydrukowany; można go wydrukować ponownie."_qs;
+    if (Error.isEmpty())
+        return u"Drukarka nie zamknęła dokumentu. "_qs + Document;
+    if (LinkError)
+        return u"Połączenie z drukarką zostało zakłócone ("_qs + Error + u"). "_qs + Document;
+    return Error;
+}
 }
 
 TmtFiscalizer::TmtFiscalizer() : FDriverFactory(CreateFiscalPrinter) {}
@@ -37,6 +64,7 @@ void TmtFiscalizer::CreatePrinter()
     FPrinter->SetFloatPrecision(FFloatPrecision);
     FPrinter->SetInvoiceCopies(FInvoiceCopies);
     FPrinter->SetKeepTransaction(FOnline);
+    FPrinter->SetDocumentClock(&FClock);
     FPrinter->SetOnLog(FOnLog);
     // Every device error becomes an exception in the driver.
     FPrinter->SetOnError([this](const QString& Err) {
@@ -68,6 +96,8 @@ bool TmtFiscalizer::Connect()
                 Result = FPrinter->Connect();
             }
             FConnected = Result;
+            if (Result)
+                ResolveEarlier();
             if (Result && FOnConnected)
                 FOnConnected();
         }
@@ -122,10 +152,39 @@ IStringList TmtFiscalizer::GetComPorts()
     return List;
 }
 
+void TmtFiscalizer::StartDocumentClock(const QString& Key)
+{
+    FClock.Start();
+    FDocumentKey = Key;
+}
+
+void TmtFiscalizer::StopDocumentClock()
+{
+    FClock.Stop();
+}
+
+QString TmtFiscalizer::PrintedEarlier(const QString& Key) const
+{
+    return !Key.isEmpty() && Key == FPrintedEarlierKey ? FPrintedEarlierNumber : QString();
+}
+
+void TmtFiscalizer::BeginDocument(bool Invoice)
+{
+    FDocumentOpen = false;
+    FDocumentInvoice = Invoice;
+    FMarkBefore = FPrinter->ReadDocumentMark(Invoice);
+    Log(u"Documents counted before: "_qs + QString::number(FMarkBefore.Counter));
+    FDocumentOpen = true;
+    // A document is printed only when it is not known as printed already:
+    // the earlier one's late truth is used up.
+    FPrintedEarlierKey.clear();
+}
+
 void TmtFiscalizer::BeginReceipt(const QString& Nip, bool Pharmaceutical)
 {
     if (!FConnected)
         return;
+    BeginDocument(false);
     FPrinter->BeginReceipt(Nip, Pharmaceutical);
     FTransaction = true;
 }
@@ -135,6 +194,7 @@ void TmtFiscalizer::BeginInvoice(const QString& Number, const QString& Nip, cons
 {
     if (!FConnected)
         return;
+    BeginDocument(true);
     FPrinter->BeginInvoice(Number, Nip, PaymentForm, BuyerName, SaleDate, DueDate);
     FTransaction = true;
 }
@@ -144,6 +204,7 @@ void TmtFiscalizer::CancelReceipt()
     if (!FConnected)
         return;
     FTransaction = false;
+    FDocumentOpen = false;
     FPrinter->CancelReceipt();
 }
 
@@ -170,35 +231,159 @@ void TmtFiscalizer::AddPayment(std::uint8_t Kind, const QString& Name, double Am
 
 QString TmtFiscalizer::EndReceipt(const QString& Text)
 {
-    QString Number;
     if (!FConnected)
-        return Number;
-    try {
-        TRetryBudgetScope Budget(CloseDocumentAttempts);
-        Number = FPrinter->EndReceipt(Text);
-    } catch (...) {
-        FTransaction = false;
-        if (FAutoDisconnect)
-            Disconnect();
-        throw;
-    }
-    FTransaction = false;
-    if (FAutoDisconnect)
-        Disconnect();
-    return Number;
+        return {};
+    return EndDocument(false, [&] { return FPrinter->EndReceipt(Text); });
 }
 
 QString TmtFiscalizer::EndInvoice(const QString& Text)
 {
-    QString Number;
     if (!FConnected)
-        return Number;
+        return {};
+    return EndDocument(true, [&] { return FPrinter->EndInvoice(Text); });
+}
+
+QString TmtFiscalizer::EndDocument(bool Invoice, const std::function<QString()>& Close)
+{
+    TDocumentOutcome Outcome;
+    std::exception_ptr Failure;
     {
         TRetryBudgetScope Budget(CloseDocumentAttempts);
-        Number = FPrinter->EndInvoice(Text);
+        if (FDocumentOpen) {
+            FPrinter->TakeLastMark();
+            QString Error;
+            bool LinkError = false;
+            try {
+                Close();
+            } catch (const std::exception& E) {
+                Error = MessageOf(E);
+                LinkError = dynamic_cast<const ELinkFault*>(&E) != nullptr;
+                Log(Error);
+            }
+            Outcome = Resolve(Error, LinkError, Error.isEmpty() ? FPrinter->TakeLastMark() : std::nullopt);
+        } else {
+            // A closing without a begun document has no count to compare
+            // with: only the driver's number can tell.
+            try {
+                Outcome.Number = Close();
+            } catch (...) {
+                Failure = std::current_exception();
+            }
+            Outcome.Kind = Outcome.Number.isEmpty() ? TDocumentOutcome::NotPrinted : TDocumentOutcome::Printed;
+            Outcome.Reason = NotPrintedText(Invoice, {}, false);
+        }
     }
     FTransaction = false;
-    return Number;
+    if (!Invoice && FAutoDisconnect)
+        Disconnect();
+    if (Failure)
+        std::rethrow_exception(Failure);
+    if (Outcome.Kind != TDocumentOutcome::Printed)
+        throw EDocumentNotPrinted(Outcome);
+    return Outcome.Number;
+}
+
+TDocumentOutcome TmtFiscalizer::AbandonDocument(const std::exception& Error)
+{
+    const QString Message = MessageOf(Error);
+    const bool LinkError = dynamic_cast<const ELinkFault*>(&Error) != nullptr;
+    if (!FConnected || !FDocumentOpen) {
+        TDocumentOutcome Outcome;
+        Outcome.Reason = LinkError ? NotPrintedText(FDocumentInvoice, Message, true) : Message;
+        return Outcome;
+    }
+    Log(Message);
+    const bool Invoice = FDocumentInvoice;
+    TDocumentOutcome Outcome;
+    {
+        TRetryBudgetScope Budget(CloseDocumentAttempts);
+        Outcome = Resolve(Message, LinkError, std::nullopt);
+    }
+    FTransaction = false;
+    if (!Invoice && FAutoDisconnect)
+        Disconnect();
+    return Outcome;
+}
+
+TDocumentOutcome TmtFiscalizer::Resolve(const QString& Error, bool LinkError, std::optional<TDocumentMark> After)
+{
+    FDocumentOpen = false;
+    FClock.EnterResolution();
+    if (!After)
+        After = ReadMarkAfter();
+    TDocumentOutcome Outcome;
+    if (!After) {
+        Outcome.Kind = TDocumentOutcome::Unknown;
+        Outcome.Reason = UnknownOutcomeText(FDocumentInvoice);
+        FUnresolved = TUnresolved{FDocumentKey, FDocumentInvoice, FMarkBefore, FProtocol, FPort};
+        Log(u"The document's outcome is unknown; it is read at the next connection"_qs);
+        return Outcome;
+    }
+    Log(u"Documents counted after: "_qs + QString::number(After->Counter));
+    if (After->Counter != FMarkBefore.Counter) {
+        Outcome.Kind = TDocumentOutcome::Printed;
+        Outcome.Number = After->Number;
+        if (!Error.isEmpty())
+            Log(u"Printed as number "_qs + After->Number + u" in spite of: "_qs + Error);
+        return Outcome;
+    }
+    if (After->Open != false)
+        CancelOpenDocument();
+    Outcome.Kind = TDocumentOutcome::NotPrinted;
+    Outcome.Reason = NotPrintedText(FDocumentInvoice, Error, LinkError);
+    return Outcome;
+}
+
+std::optional<TDocumentMark> TmtFiscalizer::ReadMarkAfter()
+{
+    // Twice at most: the drivers open a broken link anew before asking,
+    // and the clock holds both tries to the deadline.
+    for (int Try = 0; Try < 2; ++Try) {
+        try {
+            return FPrinter->ReadDocumentMark(FDocumentInvoice);
+        } catch (const std::exception& E) {
+            Log(u"Cannot read the document count: "_qs + MessageOf(E));
+        }
+        if (FClock.Expired())
+            break;
+    }
+    return std::nullopt;
+}
+
+void TmtFiscalizer::CancelOpenDocument()
+{
+    // The shell gives the document up: whatever the device holds open of
+    // it goes, so that printing it again is safe.
+    try {
+        if (FDocumentInvoice)
+            FPrinter->CancelInvoice();
+        else
+            FPrinter->CancelReceipt();
+    } catch (const std::exception& E) {
+        Log(u"Cancel: "_qs + MessageOf(E));
+    }
+}
+
+void TmtFiscalizer::ResolveEarlier()
+{
+    if (!FUnresolved || FUnresolved->Protocol != FProtocol || FUnresolved->Port != FPort)
+        return;
+    const TUnresolved Earlier = *FUnresolved;
+    TDocumentMark Now;
+    try {
+        Now = FPrinter->ReadDocumentMark(Earlier.Invoice);
+    } catch (const std::exception& E) {
+        Log(u"The earlier document's outcome is still unknown: "_qs + MessageOf(E));
+        return;
+    }
+    FUnresolved.reset();
+    if (Now.Counter != Earlier.Before.Counter) {
+        Log(u"The earlier document, whose outcome was unknown, was printed as number "_qs + Now.Number);
+        FPrintedEarlierKey = Earlier.Key;
+        FPrintedEarlierNumber = Now.Number;
+    } else {
+        Log(u"The earlier document, whose outcome was unknown, was not printed"_qs);
+    }
 }
 
 void TmtFiscalizer::OpenDrawer()

@@ -2,6 +2,9 @@
 
 #include "core/DateTime.h"
 #include "core/IStringList.h"
+#include "fiscal/DocumentClock.h"
+#include "fiscal/DocumentMark.h"
+#include "fiscal/DocumentOutcome.h"
 #include "fiscal/FiscalPrinter.h"
 #include "fiscal/FiscalProtocol.h"
 
@@ -9,11 +12,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The façade the window owns: it knows the configured protocol and port,
 // creates the matching driver on every Connect, forwards the document
 // operations to it and narrows the read-retry budget around long ones.
 // Document operations do nothing while not connected.
+//
+// A document's outcome is read from the device: its count of closed
+// documents before the document begins and after its closing. A count that
+// moved on means printed, whatever failed around it; one that did not
+// means not printed, and whatever is left open is cancelled. When the
+// device cannot be asked, the outcome is unknown: the document is kept in
+// mind, and the next Connect to the same printer reads and logs the truth.
+// A document printed after all is then reported as printed when it is
+// sent again (PrintedEarlier), instead of being printed twice.
 class TmtFiscalizer {
 public:
     using TNotifyEvent = std::function<void()>;
@@ -36,6 +49,17 @@ public:
     // The machine's serial ports.
     static IStringList GetComPorts();
 
+    // The clock of one printed document (DocumentClock.h), connecting
+    // included; Key names the document (the same document, the same key).
+    void StartDocumentClock(const QString& Key);
+    void StopDocumentClock();
+    const TDocumentClock& DocumentClock() const { return FClock; }
+    // The number a document with Key was given after all, when a print of
+    // it ended without the device's word; empty otherwise.
+    QString PrintedEarlier(const QString& Key) const;
+
+    // Read the device's count first (an exception when it cannot be read:
+    // nothing is begun then), then begin.
     void BeginReceipt(const QString& Nip, bool Pharmaceutical);
     void BeginInvoice(const QString& Number, const QString& Nip, const QString& PaymentForm,
                       const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate);
@@ -46,10 +70,16 @@ public:
                          double Value, const QString& Description, const QString& Plu, double Charge, bool Storno);
     // The amount is rounded to two decimals.
     void AddPayment(std::uint8_t Kind, const QString& Name, double Amount, double Rate);
-    // Return the document number; empty when not connected or unknown.
-    // A receipt disconnects afterwards (AutoDisconnect), also on failure.
+    // Return the number the device gave the document, or raise
+    // EDocumentNotPrinted when the device did not make it (what was left
+    // open is cancelled) or cannot tell; empty when not connected. A
+    // receipt disconnects afterwards (AutoDisconnect), also on failure.
     QString EndReceipt(const QString& Text);
     QString EndInvoice(const QString& Text);
+    // Gives up the document being printed after Error: the outcome as the
+    // device tells it, with what was left open cancelled. Not printed (with
+    // Error's message) when no document was begun.
+    TDocumentOutcome AbandonDocument(const std::exception& Error);
     void OpenDrawer();
     void SetFooterBarcode(const QString& Value);
     void SetAccountText(const QString& Text);
@@ -111,13 +141,39 @@ public:
     TmtFiscalPrinter* Printer() const { return FPrinter.get(); }
 
 private:
+    struct TUnresolved {
+        QString Key;
+        bool Invoice = false;
+        TDocumentMark Before;
+        TFiscalProtocol Protocol = fpThermal;
+        QString Port;
+    };
+
     void CreatePrinter();
+    void BeginDocument(bool Invoice);
+    QString EndDocument(bool Invoice, const std::function<QString()>& Close);
+    // The outcome of the document begun, Error being what failed (empty
+    // when nothing did) and After the count read after its closing, if any.
+    TDocumentOutcome Resolve(const QString& Error, bool LinkError, std::optional<TDocumentMark> After);
+    std::optional<TDocumentMark> ReadMarkAfter();
+    void CancelOpenDocument();
+    // Reads the truth of a document whose outcome was unknown.
+    void ResolveEarlier();
 
     TDriverFactory FDriverFactory;
     std::unique_ptr<TmtFiscalPrinter> FPrinter;
     bool FConnecting = false;
     bool FConnected = false;
     bool FTransaction = false;
+    TDocumentClock FClock;
+    QString FDocumentKey;
+    // Set between a document's begin and its outcome.
+    bool FDocumentOpen = false;
+    bool FDocumentInvoice = false;
+    TDocumentMark FMarkBefore;
+    std::optional<TUnresolved> FUnresolved;
+    QString FPrintedEarlierKey;
+    QString FPrintedEarlierNumber;
     bool FAutoDisconnect = true;
     bool FOnline = false;
     int FRowSize = 30;

@@ -1,8 +1,9 @@
 #include "fiscal/ReadRetryBudget.h"
 
 namespace {
-int Attempts = DefaultRetryAttempts;
-int DelayMs = DefaultRetryDelayMs;
+thread_local int Attempts = DefaultRetryAttempts;
+thread_local int DelayMs = DefaultRetryDelayMs;
+thread_local int BaseDelayMs = DefaultRetryDelayMs;
 }
 
 int RetryAttempts() { return Attempts; }
@@ -14,5 +15,11 @@ int RetryBudgetMs() { return Attempts * DelayMs; }
 void ResetRetryBudget()
 {
     Attempts = DefaultRetryAttempts;
-    DelayMs = DefaultRetryDelayMs;
+    DelayMs = BaseDelayMs;
+}
+
+void SetBaseRetryDelayMs(int Value)
+{
+    BaseDelayMs = Value;
+    DelayMs = Value;
 }

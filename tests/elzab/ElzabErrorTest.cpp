@@ -168,12 +168,14 @@ TEST_F(ElzabFixture, LostLinkIsReopenedAndTheCallFails)
     const int Before = int(Journal().size());
     EXPECT_EQ(ErrorOf([&] { AddMilk(*Printer); }), LinkLost);
     int At = Find(u"pReceiptItem"_qs, Before);
-    for (const QString& Call : {u"CommunicationEnd() = 0"_qs, u"ClosePort() = 0"_qs,
-                                u"CommunicationInit(3, 9600, 5) = 0"_qs, u"ReadVAT() = 0"_qs}) {
+    for (const QString& Call :
+         {u"CommunicationEnd() = 0"_qs, u"ClosePort() = 0"_qs, u"CommunicationInit(3, 9600, 5) = 0"_qs}) {
         const int Next = Find(Call, At + 1);
         EXPECT_GT(Next, At) << Call.toStdString() << "\n" << Journal().join(u'\n').toStdString();
         At = std::max(At, Next);
     }
+    // Only the link is opened anew: the open receipt is not cancelled.
+    EXPECT_EQ(Find(u"ReceiptCancel"_qs, Before), -1) << Journal().join(u'\n').toStdString();
     EXPECT_TRUE(Printer->GetConnected());
 
     // The reopened link serves the next receipt.
@@ -210,7 +212,8 @@ TEST_F(ElzabFixture, LostLinkWhileConnectingOrClosing)
     Other->BeginReceipt({}, false);
     Fail(u"pReceiptItem:20,CommunicationInit:1"_qs);
     EXPECT_EQ(ErrorOf([&] { AddMilk(*Other); }), LinkLost);
-    EXPECT_TRUE(Log.contains(u"fpReceiptItem - Nie można otworzyć portu komunikacyjnego"_qs));
+    EXPECT_TRUE(Log.contains(u"fCommunicationCOMInit - Nie można otworzyć portu komunikacyjnego"_qs))
+        << Log.join(u'\n').toStdString();
 }
 
 TEST_F(ElzabFixture, ConnectOutcomes)

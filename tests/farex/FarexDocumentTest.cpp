@@ -148,7 +148,7 @@ TEST(FarexReceipt, VoidedLinesAndContainers)
     EXPECT_TRUE(B.Paper().contains(QRegularExpression(u"SUMA PLN +3\\.00\\n"_qs))) << B.Paper().toStdString();
 }
 
-TEST(FarexInvoice, IsPrintedByItsPaymentsAndGivesNoNumber)
+TEST(FarexInvoice, IsPrintedByItsPaymentsAndGetsTheReceiptNumber)
 {
     BESIDE_LIBRARY(TLibrary::StandIn);
     TFarexBench B;
@@ -157,7 +157,9 @@ TEST(FarexInvoice, IsPrintedByItsPaymentsAndGivesNoNumber)
     B.Fiscalizer.SetBuyerAddress(u"ul. Polna 1"_qs);
     SellBread(B);
     B.Fiscalizer.AddPayment(2, u"Przelew"_qs, 5, 0);
-    EXPECT_EQ(B.Fiscalizer.EndInvoice(u"x"_qs), QString());
+    // The printer counts invoices with its receipts: the count is what tells
+    // that the invoice was made, and gives its number.
+    EXPECT_EQ(B.Fiscalizer.EndInvoice(u"x"_qs), u"1"_qs);
     EXPECT_TRUE(B.Fiscalizer.Connected());
     EXPECT_TRUE(B.Paper().contains(u"NR PARAGONU 000001"_qs));
     EXPECT_EQ(B.CallsOf(u"cmPayment"_qs), QStringList{u"0|Przelew|5.00"_qs});

@@ -110,28 +110,36 @@ TEST(FarexResult, AnErrorOfTheCancelEndsTheCheckWithThatError)
     EXPECT_TRUE(B.Logged(P + u"cmReceiptCancel - Printer error, printer is busy."_qs));
 }
 
-TEST(FarexResult, ASilentPrinterIsAskedForTheReceiptStateOnce)
+TEST(FarexResult, ASilentPrinterIsALinkFaultTheDriverDoesNotChase)
 {
     BESIDE_LIBRARY(TLibrary::StandIn);
-    const std::function<void(TFarexBench&)> Steps[] = {
-        [](TFarexBench& B) { B.Fiscalizer.AddPayment(0, u"Karta"_qs, 4, 0); },
-        [](TFarexBench& B) { B.Fiscalizer.AddItemByLetter(u"Ser"_qs, u"szt"_qs, 1, u'A', 3, 3, {}, {}, 0, false); },
-        [](TFarexBench& B) { B.Fiscalizer.CancelReceipt(); },
+    // A time-out leaves unknown what the printer did: no cancel follows,
+    // only the link is opened anew; the cancel asks the state once.
+    struct TStep {
+        std::function<void(TFarexBench&)> Run;
+        int StatusQueries;
     };
-    for (const auto& Step : Steps) {
+    const TStep Steps[] = {
+        {[](TFarexBench& B) { B.Fiscalizer.AddPayment(0, u"Karta"_qs, 4, 0); }, 0},
+        {[](TFarexBench& B) { B.Fiscalizer.AddItemByLetter(u"Ser"_qs, u"szt"_qs, 1, u'A', 3, 3, {}, {}, 0, false); }, 0},
+        {[](TFarexBench& B) { B.Fiscalizer.CancelReceipt(); }, 1},
+    };
+    for (const TStep& Step : Steps) {
         TFarexBench B;
         OpenReceipt(B);
         B.Control(u"fail * -3\n"_qs);
-        EXPECT_EQ(ErrorOf([&] { Step(B); }), u"Time Out"_qs);
-        EXPECT_EQ(B.CallsOf(u"cmSoftwareStatus"_qs).size(), 1);
+        EXPECT_EQ(ErrorOf([&] { Step.Run(B); }), u"Time Out"_qs);
+        EXPECT_EQ(B.CallsOf(u"cmSoftwareStatus"_qs).size(), Step.StatusQueries);
         EXPECT_TRUE(B.CallsOf(u"cmReceiptCancel"_qs).isEmpty());
-        EXPECT_TRUE(B.Logged(P + u"cmSoftwareStatus - Time Out"_qs));
+        EXPECT_TRUE(B.Logged(P + u"Reconnecting"_qs) || Step.StatusQueries > 0);
     }
 }
 
-TEST(FarexResult, AWrongStatusAnswerLeavesTheValuesAsTheyWere)
+TEST(FarexResult, AWrongStatusAnswerIsALinkFault)
 {
     BESIDE_LIBRARY(TLibrary::StandIn);
+    // Documents' outcomes are read from the status: one that is not a
+    // status answer must not read as "no receipt open" or number 0.
     const QString Answers[] = {
         StatusAnswer(u'1').left(47),
         StatusAnswer(u'1', u"000042"_qs, u"O1"_qs),
@@ -142,17 +150,19 @@ TEST(FarexResult, AWrongStatusAnswerLeavesTheValuesAsTheyWere)
         OpenReceipt(B);
         B.Control(u"answer cmSoftwareStatus "_qs + Answer + u'\n');
         B.Log.clear();
-        B.Fiscalizer.CancelReceipt();
+        const QString Raised = BadAnswer.mid(P.size());
+        EXPECT_EQ(ErrorOf([&] { B.Fiscalizer.CancelReceipt(); }), Raised);
         EXPECT_TRUE(B.CallsOf(u"cmReceiptCancel"_qs).isEmpty());
         EXPECT_TRUE(B.Logged(BadAnswer));
-        EXPECT_EQ(B.Printer()->GetVersion(), QString());
-        EXPECT_EQ(B.Printer()->ReadDocumentNumber(), u"0"_qs);
+        EXPECT_EQ(ErrorOf([&] { B.Printer()->GetVersion(); }), Raised);
+        EXPECT_EQ(ErrorOf([&] { B.Printer()->ReadDocumentMark(false); }), Raised);
     }
     // A good answer gives the number without its leading zeros.
     TFarexBench B;
     ASSERT_TRUE(B.Connect());
     B.Control(u"answer cmSoftwareStatus "_qs + StatusAnswer(u'0', u"000042"_qs) + u'\n');
     EXPECT_EQ(B.Printer()->ReadDocumentNumber(), u"42"_qs);
+    EXPECT_EQ(B.Printer()->ReadDocumentMark(false).Counter, 42);
 }
 
 TEST(FarexResult, TaxRateAnswersAreTakenOnlyWhenLongEnoughAndStartingO0)

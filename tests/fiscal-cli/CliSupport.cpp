@@ -1,13 +1,20 @@
 #include "CliSupport.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 QString CliProgram()
 {
     return QStringLiteral(KALVETOR_BIN_DIR "/kalvetor-fiscal");
+}
+
+QString Today()
+{
+    return QLocale(QLocale::Polish).toString(QDate::currentDate(), QLocale::ShortFormat);
 }
 
 TRun RunProgram(
@@ -32,6 +39,11 @@ TRun RunProgram(
     Run.Out = QString::fromUtf8(P.readAllStandardOutput());
     Run.Err = QString::fromUtf8(P.readAllStandardError());
     return Run;
+}
+
+TRun RunCli(const QStringList& Args)
+{
+    return RunProgram(CliProgram(), Args);
 }
 
 bool TSimulator::Start(const QString& Protocol, bool Verbose)
@@ -70,6 +82,13 @@ bool TSimulator::Start(const QString& Protocol, bool Verbose)
 
 TSimulator::~TSimulator()
 {
+    Stop();
+}
+
+void TSimulator::Stop()
+{
+    if (FProcess.state() == QProcess::NotRunning)
+        return;
     FProcess.terminate();
     if (!FProcess.waitForFinished(5000))
         FProcess.kill();

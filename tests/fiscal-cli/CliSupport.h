@@ -19,11 +19,17 @@ struct TRun {
 // The built kalvetor-fiscal.
 QString CliProgram();
 
+// The date in the result text of a print: the tool runs in the C locale
+// here, where dates are written as on a Polish workstation.
+QString Today();
+
 // Runs Program with Args in the C locale (dates in the result text follow
 // the locale), from Folder when one is given; one that has not ended after
 // 30 s is killed and fails the test.
 TRun RunProgram(const QString& Program, const QStringList& Args,
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment(), const QString& Folder = {});
+// Runs kalvetor-fiscal with Args.
+TRun RunCli(const QStringList& Args);
 
 // The simulator program on a free TCP port, a pseudo-terminal and a control
 // port, printing into a file of a fresh folder; with Verbose its log of
@@ -33,6 +39,9 @@ class TSimulator
 public:
     bool Start(const QString& Protocol = u"thermal"_qs, bool Verbose = false);
     ~TSimulator();
+    // Ends the simulator as a printer is switched off: what its device
+    // still holds for the paper is printed first. Paper() stays readable.
+    void Stop();
 
     QString TcpPort() const { return FTcp; }
     QString PtyLink() const { return FDir.filePath(u"printer"_qs); }

@@ -109,11 +109,6 @@ private:
     bool FReady = false;
 };
 
-QString Today()
-{
-    return QLocale(QLocale::Polish).toString(QDate::currentDate(), QLocale::ShortFormat);
-}
-
 std::string Printed(int Id, const QString& Number)
 {
     return u"receiptPrinted(%1,true, \"%2/%3\");"_qs.arg(Id).arg(Number, Today()).toStdString();

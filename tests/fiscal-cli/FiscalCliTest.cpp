@@ -12,18 +12,6 @@
 namespace {
 const QString Examples = QStringLiteral(KALVETOR_SOURCE_DIR "/tools/fiscal-cli/examples/");
 
-TRun RunCli(const QStringList& Args)
-{
-    return RunProgram(CliProgram(), Args);
-}
-
-QString Today()
-{
-    // The tool runs in the C locale here, where dates are written as on a
-    // Polish workstation.
-    return QLocale(QLocale::Polish).toString(QDate::currentDate(), QLocale::ShortFormat);
-}
-
 class FiscalCliTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(Sim.Start()); }
@@ -114,8 +102,10 @@ TEST_F(FiscalCliTest, SilentPrinterEndsWithinTheConnectBudget)
         SCOPED_TRACE(Link.toStdString());
         const TRun Run = RunCli(On(Link, {u"print"_qs, Examples + u"paragon.xml"_qs}));
         EXPECT_EQ(Run.ExitCode, 1);
-        EXPECT_EQ(Run.Out.trimmed(), u"bh(\"Nie można połączyć z drukarką lub drukarka nie obsługuje protokołu "
-                                     "Thermal!\", \"Drukarka fiskalna\", \"error\");"_qs);
+        // The page hears of the document too: it must not stay pending.
+        const QString Error = u"Nie można połączyć z drukarką lub drukarka nie obsługuje protokołu Thermal!"_qs;
+        EXPECT_EQ(Run.Out.trimmed(), u"bh(\""_qs + Error + u"\", \"Drukarka fiskalna\", \"error\");\n"_qs +
+                                         u"receiptPrinted(1,false, \""_qs + Error + u"\");"_qs);
         EXPECT_GE(Run.ElapsedMs, BudgetMs - 100);
         EXPECT_LT(Run.ElapsedMs, BudgetMs + 3000);
     }

@@ -10,7 +10,10 @@ namespace {
 struct TDevice {
     bool Online = true;
     QString Number = u"77"_qs;
-    QString FailOn;   // the operation that raises a printer error
+    bool Closes = true;   // a closing makes a document (the count moves on)
+    QString ConnectError; // connecting raises this
+    qint64 Count = 0;     // documents made so far
+    QString FailOn;       // the operation that raises a printer error
     QStringList Calls;
 };
 
@@ -19,7 +22,12 @@ class TRecordingDriver : public TmtFiscalPrinter {
 public:
     explicit TRecordingDriver(TDevice& Device) : D(Device) {}
 
-    bool Connect() override { return FUp = D.Online; }
+    bool Connect() override
+    {
+        if (!D.ConnectError.isEmpty())
+            throw Exception(D.ConnectError);
+        return FUp = D.Online;
+    }
     void Disconnect() override { FUp = false; }
     bool GetConnected() override { return FUp; }
     QString GetVersion() override { return u"TEST 2.0"_qs; }
@@ -47,18 +55,25 @@ public:
     {
         Call(u"AddPayment %1|%2|%3"_qs.arg(Kind).arg(Name).arg(Amount));
     }
-    QString EndReceipt(const QString& Text) override { return Call(u"EndReceipt "_qs + Text), D.Number; }
+    TDocumentMark ReadDocumentMark(bool) override { return {D.Count, D.Number, std::nullopt}; }
+    QString EndReceipt(const QString& Text) override { return Call(u"EndReceipt "_qs + Text), Close(); }
     QString EndInvoice(const QString& Text) override
     {
         Call(u"EndInvoice "_qs + Text + u" | "_qs + FAccountText + u" | "_qs + FBuyerAddress + u" | "_qs +
              FSaleDateText + u" | "_qs + FDueDateText + u" | "_qs + FPaymentForm);
-        return D.Number;
+        return Close();
     }
     void OpenDrawer() override { Call(u"OpenDrawer"_qs); }
     void DailyReport() override { Call(u"DailyReport"_qs); }
     void MonthlyReport(int Year, int Month) override { Call(u"MonthlyReport %1/%2"_qs.arg(Year).arg(Month)); }
 
 private:
+    QString Close()
+    {
+        if (D.Closes)
+            ++D.Count;
+        return D.Number;
+    }
     void Call(const QString& Text)
     {
         if (!D.FailOn.isEmpty() && Text.startsWith(D.FailOn))
@@ -226,24 +241,32 @@ TEST_F(FiscalFlowsTest, InvoiceTexts)
 
 TEST_F(FiscalFlowsTest, ReceiptPrintedCallTellsThePage)
 {
-    struct Case { QString number; QString xml; QString failOn; QString script; };
+    struct Case { bool closes; QString xml; QString failOn; QString script; };
     const QString Good = Document({Field(u"id_dt"_qs, u"2"_qs)}, {Mleko});
     // The workstation's short date; Polish where the machine has none.
     const QLocale System = QLocale::system();
     const QString Date = (System.language() == QLocale::C ? QLocale(QLocale::Polish) : System)
                              .toString(QDate(2024, 5, 6), QLocale::ShortFormat);
+    // The outcome is the device's count of documents, not the absence of
+    // an error: a closing the count does not show is no printed receipt
+    // (never "-100"), and what it left open is cancelled.
     const Case cases[] = {
-        {u"77"_qs, Good, {}, u"script receiptPrinted(7,true, \"77/"_qs + Date + u"\");"_qs},
-        {QString(), Good, {}, u"script receiptPrinted(7,true, \"-100\");"_qs},
-        {u"77"_qs, Good, u"AddItem"_qs,
+        {true, Good, {}, u"script receiptPrinted(7,true, \"77/"_qs + Date + u"\");"_qs},
+        {false, Good, {},
+         u"script receiptPrinted(7,false, \"Drukarka nie zamknęła dokumentu. Paragon nie został wydrukowany; "
+         "można go wydrukować ponownie.\");"_qs},
+        {true, Good, u"AddItem"_qs,
          u"script receiptPrinted(7,false, \"(18) Błędne oznaczenie stawki &quot;PTU&quot; &lt;x&gt;\");"_qs},
     };
     for (const Case& c : cases) {
         Page.Calls.clear();
-        Device.Number = c.number;
+        Device.Calls.clear();
+        Device.Closes = c.closes;
         Device.FailOn = c.failOn;
         Flows.PrintReceipt(7, c.xml);
         EXPECT_EQ(Page.Calls, QStringList{c.script});
+        EXPECT_EQ(Device.Calls.last() == u"CancelReceipt"_qs, !c.closes || !c.failOn.isEmpty())
+            << Device.Calls.join(u", "_qs).toStdString();
     }
 }
 
@@ -271,14 +294,24 @@ TEST_F(FiscalFlowsTest, BrokenDocumentsEndWithAnError)
     EXPECT_TRUE(ErrorText.contains(u"wartosc"_qs)) << ErrorText.toStdString();
 }
 
-TEST_F(FiscalFlowsTest, NoConnectionShowsTheErrorAndNoResult)
+TEST_F(FiscalFlowsTest, NoConnectionShowsTheErrorAndStillAnswersThePage)
 {
+    // The page's document must not stay pending: a printer out of reach, or
+    // one whose connecting raises, is a receipt not printed.
     Device.Online = false;
     Settings.SetValue(u"/fiscal/protocol"_qs, u"novitus xml"_qs);
+    const QString Error = u"Nie można połączyć z drukarką lub drukarka nie obsługuje protokołu Novitus XML!"_qs;
     Flows.PrintReceipt(1, Document({}, {Mleko}));
-    EXPECT_EQ(Page.Calls, QStringList{u"error Drukarka fiskalna: Nie można połączyć z drukarką lub drukarka "
-                                      "nie obsługuje protokołu Novitus XML!"_qs});
+    EXPECT_EQ(Page.Calls, (QStringList{u"error Drukarka fiskalna: "_qs + Error,
+                                       u"script receiptPrinted(1,false, \""_qs + Error + u"\");"_qs}));
     EXPECT_EQ(Protocols.last(), fpNovitusXML);
+
+    Page.Calls.clear();
+    Device.ConnectError = u"The printer reported 4 tax rates instead of 7"_qs;
+    Flows.PrintReceipt(2, Document({}, {Mleko}));
+    EXPECT_EQ(Page.Calls.last(), u"script receiptPrinted(2,false, \""_qs + Error +
+                                     u" (The printer reported 4 tax rates instead of 7)\");"_qs);
+    Device.ConnectError.clear();
 
     Settings.SetValue(u"/fiscal/protocol"_qs, u"Novitus"_qs);
     Flows.TestFiscalSettings();

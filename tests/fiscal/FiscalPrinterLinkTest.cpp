@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "fiscal/FiscalPrinter.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 
 #include <QElapsedTimer>
@@ -130,9 +131,11 @@ TEST(FiscalPrinterLink, FailedWriteReconnectsOnce)
     P.Send("BYE");
     ASSERT_TRUE(WaitFor([&] { return Device->ConnectionsClosed() == 1; }));
 
+    // Only the link is opened anew: no version query, and above all no
+    // cancel of the document the device holds open.
     EXPECT_EQ(P.Ask("SALE"), "OK\n");
     EXPECT_TRUE(P.Lines.contains(u"Reconnecting"_qs));
-    EXPECT_EQ(RequestsOf(*Device, 2), (QList<QByteArray>{"VER", "CANCEL", "SALE"}));
+    EXPECT_EQ(RequestsOf(*Device, 2), (QList<QByteArray>{"SALE"}));
 
     // The connection drops again: the reconnection is armed anew by the
     // successful write.
@@ -151,9 +154,8 @@ TEST(FiscalPrinterLink, WriteThatCannotReconnectRaises)
     P.Send("BYE");
     ASSERT_TRUE(WaitFor([&] { return Device->ConnectionsClosed() == 1; }));
     Device->Stop();
-    EXPECT_THROW(P.Send("SALE"), Exception);
+    EXPECT_THROW(P.Send("SALE"), ELinkFault);
     EXPECT_EQ(P.Lines.count(u"Reconnecting"_qs), 1);
-    EXPECT_TRUE(P.Lines.contains(u"Can't connect"_qs));
 }
 
 TEST(FiscalPrinterLink, ReadFailureAbortsLaterWaits)

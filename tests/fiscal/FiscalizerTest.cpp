@@ -1,5 +1,6 @@
 #include "core/Exception.h"
 #include "fiscal/Fiscalizer.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@ namespace {
 struct TScript {
     bool ConnectResult = true;
     bool EndFails = false;
+    bool EndCloses = true;   // a closing makes a document, also when it fails
+    bool MarkFails = false;  // the count of documents cannot be read
+    qint64 Documents = 0;
     bool DateFails = false;
     std::function<void()> DuringConnect;
     QStringList Calls;
@@ -36,6 +40,12 @@ public:
     bool GetConnected() override { return FUp; }
     void BeginReceipt(const QString& Nip, bool) override { S.Calls << u"BeginReceipt "_qs + Nip; }
     void CancelReceipt() override { S.Calls << u"CancelReceipt"_qs; }
+    TDocumentMark ReadDocumentMark(bool) override
+    {
+        if (S.MarkFails)
+            throw ELinkFault(u"no answer"_qs);
+        return {S.Documents, QString::number(S.Documents), std::nullopt};
+    }
     void AddPayment(std::uint8_t Kind, const QString& Name, double Amount, double) override
     {
         S.Calls << u"AddPayment %1 %2 %3"_qs.arg(Kind).arg(Name).arg(Amount);
@@ -55,6 +65,8 @@ private:
     QString End(const QString& Call)
     {
         S.Calls << Call + u" attempts=%1"_qs.arg(RetryAttempts());
+        if (S.EndCloses)
+            ++S.Documents;
         if (S.EndFails)
             throw Exception(u"(18) Błąd"_qs);
         return u"77"_qs;
@@ -168,7 +180,7 @@ TEST_F(FiscalizerTest, ReceiptDisconnectsAfterwardsInvoiceDoesNot)
     ASSERT_TRUE(ConnectTo(u"COM3"_qs));
     F.BeginReceipt(u"123"_qs, false);
     F.AddPayment(0, u"Gotówka"_qs, 10.005, 0);
-    EXPECT_EQ(F.EndReceipt(u"FV/1"_qs), u"77"_qs);
+    EXPECT_EQ(F.EndReceipt(u"FV/1"_qs), u"1"_qs);
     EXPECT_FALSE(F.Connected());
     EXPECT_EQ(F.Printer(), nullptr);
     EXPECT_EQ(S.Calls.mid(2), (QStringList{u"BeginReceipt 123"_qs, u"AddPayment 0 Gotówka 10.01"_qs,
@@ -226,4 +238,82 @@ TEST_F(FiscalizerTest, Properties)
     // A new port or protocol marks the fiscalizer unconnected until the next Connect.
     F.SetProtocol(fpEmar);
     EXPECT_FALSE(F.Connected());
+}
+
+TEST_F(FiscalizerTest, OutcomeIsTheDevicesCountOfDocuments)
+{
+    // Whatever the closing said, the count of documents before the begin
+    // and after the closing decides; a document not made is cancelled.
+    struct Case {
+        const char* Name;
+        bool EndFails;
+        bool EndCloses;
+        bool CountUnreadable;
+        TDocumentOutcome::TKind Kind;
+    };
+    const Case Cases[] = {
+        {"closed", false, true, false, TDocumentOutcome::Printed},
+        {"closed, a command after the closing refused", true, true, false, TDocumentOutcome::Printed},
+        {"closing taken, no document", false, false, false, TDocumentOutcome::NotPrinted},
+        {"closing refused", true, false, false, TDocumentOutcome::NotPrinted},
+        {"count unreadable after the closing", true, true, true, TDocumentOutcome::Unknown},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        S = TScript();
+        S.Documents = 41;
+        ASSERT_TRUE(ConnectTo(u"COM3"_qs));
+        F.StartDocumentClock(u"key"_qs);
+        F.BeginReceipt({}, false);
+        S.EndFails = C.EndFails;
+        S.EndCloses = C.EndCloses;
+        S.MarkFails = C.CountUnreadable;
+        S.Calls.clear();
+        TDocumentOutcome Outcome;
+        try {
+            Outcome.Number = F.EndReceipt(u"PA/1"_qs);
+            Outcome.Kind = TDocumentOutcome::Printed;
+        } catch (const EDocumentNotPrinted& E) {
+            Outcome = E.Outcome();
+        }
+        F.StopDocumentClock();
+        EXPECT_EQ(Outcome.Kind, C.Kind) << Outcome.Reason.toStdString();
+        EXPECT_EQ(Outcome.Number, C.Kind == TDocumentOutcome::Printed ? u"42"_qs : QString());
+        EXPECT_EQ(S.Calls.contains(u"CancelReceipt"_qs), C.Kind == TDocumentOutcome::NotPrinted)
+            << S.Calls.join(u", "_qs).toStdString();
+        if (C.Kind == TDocumentOutcome::Unknown) {
+            EXPECT_TRUE(Outcome.Reason.contains(u"Sprawdź wydruk w drukarce"_qs)) << Outcome.Reason.toStdString();
+        }
+        EXPECT_FALSE(F.Connected());
+    }
+}
+
+TEST_F(FiscalizerTest, UnknownOutcomeIsReadAtTheNextConnect)
+{
+    for (const bool Made : {true, false}) {
+        SCOPED_TRACE(Made ? "made" : "not made");
+        S = TScript();
+        ASSERT_TRUE(ConnectTo(u"COM3"_qs));
+        F.StartDocumentClock(u"the document"_qs);
+        F.BeginReceipt({}, false);
+        S.EndCloses = Made;
+        S.MarkFails = true;
+        EXPECT_THROW(F.EndReceipt({}), EDocumentNotPrinted);
+        F.StopDocumentClock();
+        EXPECT_EQ(F.PrintedEarlier(u"the document"_qs), QString());
+
+        // The printer answers again: the truth is read and logged, and the
+        // same document sent again is known as printed.
+        S.MarkFails = false;
+        Log.clear();
+        ASSERT_TRUE(F.Connect());
+        EXPECT_EQ(F.PrintedEarlier(u"the document"_qs), Made ? u"1"_qs : QString());
+        EXPECT_EQ(F.PrintedEarlier(u"another document"_qs), QString());
+        EXPECT_TRUE(Log.contains(Made ? u"[FISCALIZER] The earlier document, whose outcome was unknown, was printed "
+                                        "as number 1"_qs
+                                      : u"[FISCALIZER] The earlier document, whose outcome was unknown, was not "
+                                        "printed"_qs))
+            << Log.join(u'\n').toStdString();
+        F.Disconnect();
+    }
 }

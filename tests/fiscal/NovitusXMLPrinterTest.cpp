@@ -30,6 +30,8 @@ public:
             R"(<taxrate name="B">8,00</taxrate><taxrate name="C">free</taxrate></taxrates></packet>)");
         Set(R"(<info action="lasttransaction")",
             R"(<packet><info action="lasttransaction" number="42"/></packet>)");
+        Set(R"(<info action="checkout")",
+            R"(<packet><info action="checkout" receiptopen="no" lastreceipt="42" lastinvoice="7"/></packet>)");
         Set("<error action=\"get\"", R"(<packet><error action="get" value="0"/></packet>)");
     }
 
@@ -161,7 +163,9 @@ TEST_F(NovitusPrinterLink, ReceiptLinesAndClosingElement)
         R"(<payment type="card" name="Karta" mode="payment" action="add" value="11.00" rate="4.25"/>)",
         R"(<receipt   action="close"    systemno="PA/1"       checkout="1"    cashier="Anna"    total="12.00"    )"
         R"(nip="1234567890"    ><discount value="1.00" name="Rabat" descid="1" action="discount"/></receipt>)",
-        R"(<info action="lasttransaction"/>)" };
+        R"(<info action="checkout" type="receipt" lasterror="?" isfiscal="?" receiptopen="?" lastreceipterror="?" )"
+        R"(resetcount="?" date="?" receiptcount="?" cash="?" uniqueno="?" lastreceipt="?" lastinvoice="?" )"
+        R"(lastprintout="?"></info>)" };
     EXPECT_EQ(Commands(), Expected);
 }
 

@@ -11,9 +11,24 @@
 namespace
 {
 
+// CRC-16/XMODEM bit by bit (polynomial 0x1021, start 0), as four
+// upper-case hex digits.
+QByteArray Crc16(const QByteArray& Data)
+{
+    quint16 Crc = 0;
+    for (const char C : Data) {
+        Crc ^= quint16(quint8(C) << 8);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = (Crc & 0x8000) ? quint16((Crc << 1) ^ 0x1021) : quint16(Crc << 1);
+    }
+    return QByteArray::number(Crc, 16).toUpper().rightJustified(4, '0');
+}
+
+// An answer frame with the sum of its body; XON bytes in the body stand for
+// the flow control the line puts between its bytes, outside the sum.
 QByteArray Answer(const QByteArray& Body)
 {
-    return '\x02' + Body + "#0000\x03"; // the driver does not check answer sums
+    return '\x02' + Body + '#' + Crc16(QByteArray(Body).replace('\x11', "")) + '\x03';
 }
 
 // A Posnet device: answers each command by its mnemonic, echoing the
@@ -25,6 +40,7 @@ public:
     {
         Set("sid", Answer("sid\tnmPosnet Thermal HD\tvr1.01\t"));
         Set("vatget", Answer("vatget\tva23,00\tvb8,00\tvc5,00\tvd0,00\tve100,00\tvf101,00\tvg101,00\t"));
+        Set("scnt", Answer("scnt\tbn0\tfn0\thn0\t"));
         for (const char* M : { "dailyrep", "monthlyrep", "periodicrepbydates", "shiftrep" })
             Set(M, {});
     }

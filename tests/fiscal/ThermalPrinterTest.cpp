@@ -1,7 +1,10 @@
 #include "fiscal/drivers/thermal/ThermalPrinter.h"
 #include "core/Exception.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/ThermalTestPeer.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -418,6 +421,15 @@ TEST_F(ThermalPrinterTest, DeviceQueriesAreParsed)
         EXPECT_EQ(Printer->ReadDocumentNumber(), C.Number) << C.Answer.constData();
     }
 
+    // The count of documents, and a late status answer that reads alike
+    // taken for it: that would turn a receipt never made into one printed.
+    Device.Update([](TFakeThermal& D) { D.DocumentNumber = "0;3;2;0;2026/12/14/13/38/49/0/9/"; });
+    const TDocumentMark Mark = Printer->ReadDocumentMark(true);
+    EXPECT_EQ(Mark.Counter, 2);
+    EXPECT_EQ(Mark.Number, u"9"_qs);
+    Device.Update([](TFakeThermal& D) { D.DocumentNumber = "95;1;1;0;1;26;12;14/23.00/08.00/05.00/00.00"; });
+    EXPECT_THROW(Printer->ReadDocumentMark(true), ELinkFault);
+
     // The cash state is the 16th status field, or else a separate query.
     EXPECT_DOUBLE_EQ(Printer->GetCashState(), 150.25);
     Device.Update([](TFakeThermal& D) { D.StatusTail = "/0/0/0/0/0/0/0/0/321.50/0"; });
@@ -448,13 +460,20 @@ TEST_F(ThermalPrinterTest, DailyReportIsTheLastDailyRecord)
         Sent(), TBodies({ "26;1#s1/", "27#s", "26;1#s2/", "27#s", "26;1#s3/", "27#s", "26;1#s4/", "27#s" }));
 }
 
-TEST_F(ThermalPrinterTest, SilentDeviceGivesEmptyAnswersWithinTheBudget)
+TEST_F(ThermalPrinterTest, SilentDeviceIsALinkFaultWithinTheBudget)
 {
     ConnectPrinter();
     Device.Update([](TFakeThermal& D) { D.Silent = true; });
     SetRetryDelayMs(10);
     SetRetryAttempts(5);
-    EXPECT_TRUE(Printer->SendCommand("#r", true).isEmpty()); // no error reported
+    // Without the status answer the command's outcome is unknown: no
+    // error is no success either. The query is asked once more on a fresh
+    // link first.
+    QElapsedTimer Clock;
+    Clock.start();
+    EXPECT_THROW(Printer->SendCommand("#r", true), ELinkFault);
+    EXPECT_LT(Clock.elapsed(), 2000);
+    EXPECT_EQ(Peer.Bodies().count("23#s"), 2);
     SetRetryDelayMs(10);
     SetRetryAttempts(5);
     EXPECT_EQ(Raised([&] { Printer->ReadTaxRates(); }), QStringLiteral("Transmission error"));

@@ -231,18 +231,25 @@ const TScenario Scenarios[] = {
          R.Fiscalizer.AddItem(QStringLiteral("Chleb"), QStringLiteral("szt"), 1, 8, 3.5, 3.5, {}, {}, 0, false);
          ASSERT_EQ(R.Sim.Control(QStringLiteral("drop after 1")), QStringLiteral("ok"));
          QString number;
-         const QString message = ErrorOf([&] {
+         std::optional<TDocumentOutcome> failed;
+         try {
              R.Fiscalizer.AddItem(QStringLiteral("Mleko"), QStringLiteral("szt"), 1, 23, 2.99, 2.99, {}, {}, 0, false);
              R.Fiscalizer.AddPayment(0, QStringLiteral("Gotówka"), 20, 0);
              number = R.Fiscalizer.EndReceipt({});
-         });
-         // Either the caller hears of it and nothing is left open or
-         // printed as sold, or the receipt went through whole: both lines,
-         // the payment and the number the caller got.
+         } catch (const EDocumentNotPrinted &E) {
+             failed = E.Outcome();
+         } catch (const std::exception &E) {
+             // As the print flows do: the document is given up, and the
+             // device says what became of it.
+             failed = R.Fiscalizer.AbandonDocument(E);
+         }
+         // Either the caller hears it was not printed and nothing is left
+         // open or printed as sold, or the receipt went through whole: both
+         // lines, the payment and the number the caller got.
          const QString paper = R.Sim.Paper();
          EXPECT_TRUE(R.Status().contains(QStringLiteral("document=none"))) << R.Status().toStdString();
-         if (!message.isEmpty()) {
-             EXPECT_TRUE(number.isEmpty());
+         if (failed) {
+             EXPECT_EQ(failed->Kind, TDocumentOutcome::NotPrinted) << failed->Reason.toStdString();
              EXPECT_FALSE(paper.contains(QStringLiteral("SUMA PLN"))) << paper.toStdString();
          } else {
              EXPECT_EQ(number, QStringLiteral("1"));

@@ -6,6 +6,7 @@
 #include "core/Xml.h"
 #include "settings/UISettings.h"
 
+#include <QCryptographicHash>
 #include <QLocale>
 
 namespace {
@@ -27,6 +28,12 @@ QString Message(const std::exception& E)
     return QString::fromUtf8(E.what());
 }
 
+// The same document text, the same key: a document sent again is known.
+QString DocumentKey(const QString& Xml)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(Xml.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 QString DateText(TDateTime Value)
 {
     return DateTimeToQt(Value).toString(u"dd.MM.yyyy"_qs);
@@ -45,11 +52,15 @@ void TFiscalFlows::ReadFiscalSettings()
     FFiscalizer.SetProtocol(FiscalProtocolFromName(FSettings.GetValue(u"/fiscal/protocol"_qs, QString())));
 }
 
+QString TFiscalFlows::ConnectErrorText() const
+{
+    return u"Nie można połączyć z drukarką lub drukarka nie obsługuje protokołu "_qs + FFiscalizer.ProtocolName() +
+           u"!"_qs;
+}
+
 void TFiscalFlows::ShowFiscalConnectError()
 {
-    FPage.ShowError(u"Drukarka fiskalna"_qs,
-                    u"Nie można połączyć z drukarką lub drukarka nie obsługuje protokołu "_qs +
-                        FFiscalizer.ProtocolName() + u"!"_qs);
+    FPage.ShowError(u"Drukarka fiskalna"_qs, ConnectErrorText());
 }
 
 bool TFiscalFlows::PrintDocument(const QString& Xml, QString& ResultText, QString& ErrorText)
@@ -67,14 +78,28 @@ bool TFiscalFlows::PrintDocument(const QString& Xml, QString& ResultText, QStrin
             AddLine(Line);
         for (const TDocumentPayment& Payment : Doc.Payments)
             FFiscalizer.AddPayment(Payment.Kind, Payment.Name, Payment.Amount.ToDouble(), 0);
-        ResultText = FinishDocument(Doc);
+        ResultText = ResultOf(FinishDocument(Doc));
         return true;
+    } catch (const EDocumentNotPrinted& E) {
+        ErrorText = E.Message();
     } catch (const std::exception& E) {
-        ErrorText = Message(E);
-        if (ErrorText.isEmpty())
-            ErrorText = u"Nieznany błąd wydruku dokumentu."_qs;
-        return false;
+        // The printer's word decides: what was begun is read back from it
+        // and given up.
+        const TDocumentOutcome Outcome = FFiscalizer.AbandonDocument(E);
+        if (Outcome.Kind == TDocumentOutcome::Printed) {
+            ResultText = ResultOf(Outcome.Number);
+            return true;
+        }
+        ErrorText = Outcome.Reason;
     }
+    if (ErrorText.isEmpty())
+        ErrorText = u"Nieznany błąd wydruku dokumentu."_qs;
+    return false;
+}
+
+QString TFiscalFlows::ResultOf(const QString& Number) const
+{
+    return Number + u'/' + SystemShortDate(FToday());
 }
 
 TDocumentLimits TFiscalFlows::Limits() const
@@ -125,26 +150,51 @@ QString TFiscalFlows::FinishDocument(const TSalesDocument& Doc)
             FFiscalizer.AddPayment(1, u"karta platnicza/ONLINE"_qs, Doc.Total.ToDouble(), 0);
     }
     const QString Number = Doc.IsInvoice ? FFiscalizer.EndInvoice(Doc.Number) : FFiscalizer.EndReceipt(Doc.Number);
-    FFiscalizer.OpenDrawer();
-    if (Number.isEmpty())
-        return u"-100"_qs;
-    return Number + u'/' + SystemShortDate(FToday());
+    // The document stands: a drawer that does not open changes nothing.
+    try {
+        FFiscalizer.OpenDrawer();
+    } catch (const std::exception& E) {
+        FPage.ConsoleLog(Message(E));
+    }
+    return Number;
 }
 
 void TFiscalFlows::PrintReceipt(int Id, const QString& Xml)
 {
     ReadFiscalSettings();
-    if (!FFiscalizer.Connect()) {
-        ShowFiscalConnectError();
-        return;
+    const QString Key = DocumentKey(Xml);
+    FFiscalizer.StartDocumentClock(Key);
+    bool Ok = false;
+    QString Text;
+    bool Connected = false;
+    QString ConnectError;
+    try {
+        Connected = FFiscalizer.Connect();
+    } catch (const std::exception& E) {
+        ConnectError = Message(E);
     }
-    QString ResultText;
-    QString ErrorText;
-    PrintDocument(Xml, ResultText, ErrorText);
-    const bool Ok = ErrorText.isEmpty();
-    const QString Text = Ok ? ResultText : TXML::EscapeXml(ErrorText);
-    FPage.RunScript(u"receiptPrinted("_qs + QString::number(Id) + u',' + (Ok ? u"true"_qs : u"false"_qs) +
-                    u", "_qs + JsStringLiteral(Text) + u");"_qs);
+    if (!Connected) {
+        ShowFiscalConnectError();
+        Text = ConnectErrorText();
+        if (!ConnectError.isEmpty())
+            Text += u" ("_qs + ConnectError + u")"_qs;
+    } else if (const QString Earlier = FFiscalizer.PrintedEarlier(Key); !Earlier.isEmpty()) {
+        // Sent again after an outcome the printer could not tell: it was
+        // printed then, and must not be printed twice.
+        FPage.ConsoleLog(u"Dokument wydrukowano już wcześniej jako nr "_qs + Earlier);
+        Ok = true;
+        Text = ResultOf(Earlier);
+    } else {
+        QString ResultText;
+        QString ErrorText;
+        Ok = PrintDocument(Xml, ResultText, ErrorText);
+        Text = Ok ? ResultText : ErrorText;
+    }
+    FFiscalizer.StopDocumentClock();
+    if (!Ok)
+        Text = TXML::EscapeXml(Text);
+    FPage.RunScript(u"receiptPrinted("_qs + QString::number(Id) + u',' + (Ok ? u"true"_qs : u"false"_qs) + u", "_qs +
+                    JsStringLiteral(Text) + u");"_qs);
 }
 
 void TFiscalFlows::TestFiscalSettings()
@@ -168,6 +218,7 @@ void TFiscalFlows::PrintTestReceipt()
     FPage.ShowLoader(u"Trwa wydruk testowego paragonu"_qs);
     try {
         ReadFiscalSettings();
+        FFiscalizer.StartDocumentClock(QString());
         if (!FFiscalizer.Connect()) {
             ShowFiscalConnectError();
         } else {
@@ -180,22 +231,23 @@ void TFiscalFlows::PrintTestReceipt()
                     u"TEST/%1/%2/%3"_qs.arg(Today.day()).arg(Today.month()).arg(Today.year()));
                 if (!Number.isEmpty())
                     FPage.ShowSuccess(u"Wydruk testowego paragonu"_qs, u"Wydrukowano paragon o numerze: "_qs + Number);
+            } catch (const EDocumentNotPrinted& E) {
+                FPage.Inform(u"Błąd wydruku: \r\n"_qs + E.Message() + u"!"_qs);
             } catch (const std::exception& E) {
-                const QString Text = Message(E);
-                try {
-                    FFiscalizer.CancelReceipt();
-                } catch (const std::exception& CancelError) {
-                    // The print error is what the user must see; the failed
-                    // cancel only goes to the console.
-                    FPage.ConsoleLog(Message(CancelError));
-                }
-                FPage.Inform(u"Błąd wydruku: \r\n"_qs + Text + u"!"_qs);
+                const TDocumentOutcome Outcome = FFiscalizer.AbandonDocument(E);
+                if (Outcome.Kind == TDocumentOutcome::Printed)
+                    FPage.ShowSuccess(u"Wydruk testowego paragonu"_qs,
+                                      u"Wydrukowano paragon o numerze: "_qs + Outcome.Number);
+                else
+                    FPage.Inform(u"Błąd wydruku: \r\n"_qs + Outcome.Reason + u"!"_qs);
             }
         }
     } catch (...) {
+        FFiscalizer.StopDocumentClock();
         FPage.HideLoader();
         throw;
     }
+    FFiscalizer.StopDocumentClock();
     FPage.HideLoader();
 }
 

@@ -23,11 +23,15 @@ public:
 
     void ReadFiscalSettings();
     void ShowFiscalConnectError();
-    // Prints the sales document (XML text). False with ErrorText set when
-    // anything failed; ResultText is "number/date", or "-100" when the
-    // printer gave no number.
+    // Prints the sales document (XML text). True with ResultText
+    // "number/date" when the printer's count of documents says it made
+    // the document; false with ErrorText otherwise (what was left open
+    // cancelled), or when it cannot tell (ErrorText then asks the cashier
+    // to check the paper before printing again).
     bool PrintDocument(const QString& Xml, QString& ResultText, QString& ErrorText);
-    // Prints and calls receiptPrinted(Id, ok, text) in the page.
+    // Prints and calls receiptPrinted(Id, ok, text) in the page, always,
+    // also when the printer cannot be reached, within the document's
+    // deadline (DocumentClock.h).
     void PrintReceipt(int Id, const QString& Xml);
     void TestFiscalSettings();
     void PrintTestReceipt();
@@ -39,7 +43,11 @@ private:
     TDocumentLimits Limits() const;
     void BeginDocument(const TSalesDocument& Doc);
     void AddLine(const TDocumentLine& Line);
+    // Closes the document; its number on the device.
     QString FinishDocument(const TSalesDocument& Doc);
+    // "number/date" for the page.
+    QString ResultOf(const QString& Number) const;
+    QString ConnectErrorText() const;
 
     TmtFiscalizer& FFiscalizer;
     const TUISettings& FSettings;

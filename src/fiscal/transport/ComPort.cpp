@@ -47,14 +47,14 @@ bool TmtComPort::WaitForData(int TimeoutMs)
     return FDevice->WaitReadable(TimeoutMs);
 }
 
-void TmtComPort::WriteString(const QByteArray& Text)
+void TmtComPort::WriteString(const QByteArray& Text, int StallMs)
 {
     try {
-        FDevice->Write(Text);
+        FDevice->Write(Text, StallMs);
     } catch (const Exception&) {
         SetActive(false);
         SetActive(true);
-        FDevice->Write(Text);
+        FDevice->Write(Text, StallMs);
     }
 }
 

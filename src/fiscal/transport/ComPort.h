@@ -37,8 +37,9 @@ public:
     // raise for a failed link); false on time-out. Raises on a closed port.
     bool WaitForData(int TimeoutMs);
     // On failure reopens the port and writes once more; the second
-    // failure raises.
-    void WriteString(const QByteArray& Text);
+    // failure raises. Each try gives up when the device takes nothing for
+    // StallMs (ISerialDevice::WriteStallMs by default).
+    void WriteString(const QByteArray& Text, int StallMs = ISerialDevice::WriteStallMs);
 
     // Appends the machine's serial ports.
     static void GetPorts(QStringList& List);

@@ -86,11 +86,15 @@ public:
     {
         RequireOpen("can not read from a closed port.");
         QByteArray data;
-        char chunk[4096];
+        char chunk[ReadChunkBytes];
+        // One chunk at most: a device that sends without end must not keep
+        // this loop going and the buffer growing.
         for (;;) {
-            const ssize_t n = ::read(FFd, chunk, sizeof chunk);
+            const ssize_t n = ::read(FFd, chunk, sizeof chunk - data.size());
             if (n > 0) {
                 data.append(chunk, n);
+                if (data.size() >= ReadChunkBytes)
+                    return data;
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -112,7 +116,7 @@ public:
         return PollFor(FFd, POLLIN, QDeadlineTimer(std::max(TimeoutMs, 0))) != 0;
     }
 
-    void Write(const QByteArray& Data) override
+    void Write(const QByteArray& Data, int StallMs) override
     {
         RequireOpen("can not write to a closed port.");
         qsizetype done = 0;
@@ -126,7 +130,7 @@ public:
                 continue;
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
                 throw Exception(QStringLiteral("can not write to port %1: %2").arg(FPath, SystemError(errno)));
-            const short events = PollFor(FFd, POLLOUT, QDeadlineTimer(WriteStallMs));
+            const short events = PollFor(FFd, POLLOUT, QDeadlineTimer(std::max(StallMs, 0)));
             if (events == 0)
                 throw Exception(QStringLiteral("write to port %1 timed out.").arg(FPath));
             if (events & (POLLERR | POLLNVAL))
@@ -163,6 +167,9 @@ private:
         ::cfsetospeed(&tio, B9600);
         if (::tcsetattr(Fd, TCSANOW, &tio) < 0)
             throw Exception(QStringLiteral("can not set up port %1: %2").arg(FPath, SystemError(errno)));
+        // What arrived while the port was closed belongs to no exchange of
+        // this link (the rest of an answer cut short, a device's babble).
+        ::tcflush(Fd, TCIFLUSH);
 
         // Modem lines: a pseudo-terminal or a three-wire adapter has none
         // and refuses the call, which is no reason to give up the port.

@@ -9,11 +9,13 @@ class TmtPrinterLink {
 public:
     virtual ~TmtPrinterLink() = default;
 
-    virtual void Open() = 0;
+    // Gives up after TimeoutMs.
+    virtual void Open(int TimeoutMs) = 0;
     // Never raises.
     virtual void Close() = 0;
     virtual bool IsOpen() = 0;
-    virtual void Write(const QByteArray& Data) = 0;
+    // Gives up when the device takes nothing for TimeoutMs.
+    virtual void Write(const QByteArray& Data, int TimeoutMs) = 0;
     // Waits up to WaitMs for at least one received byte; true when one is
     // there. WaitMs 0 only looks. Raises when the link cannot be read.
     virtual bool WaitForData(int WaitMs) = 0;

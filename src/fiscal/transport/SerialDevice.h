@@ -21,16 +21,18 @@ public:
 
     // Bytes that can be read right now.
     virtual qint64 BytesWaiting() = 0;
-    // Whatever has arrived, without waiting; empty when nothing has.
+    // Whatever has arrived, without waiting, up to ReadChunkBytes; empty
+    // when nothing has.
     virtual QByteArray ReadAvailable() = 0;
     // True when a read will not come back empty: data arrived, or the link
     // failed (the read then raises). False after TimeoutMs without either.
     virtual bool WaitReadable(int TimeoutMs) = 0;
-    // Writes everything; raises when the device takes nothing for
-    // WriteStallMs (flow control held back by a dead peer).
-    virtual void Write(const QByteArray& Data) = 0;
+    // Writes everything; raises when the device takes nothing for StallMs
+    // (flow control held back by a dead peer).
+    virtual void Write(const QByteArray& Data, int StallMs) = 0;
 
     static constexpr int WriteStallMs = 2000;
+    static constexpr int ReadChunkBytes = 4096;
 };
 
 std::unique_ptr<ISerialDevice> CreateSerialDevice();

@@ -9,8 +9,9 @@ TmtSerialLink::TmtSerialLink(const QString& DeviceName) : FComPort(std::make_uni
 
 TmtSerialLink::~TmtSerialLink() = default;
 
-void TmtSerialLink::Open()
+void TmtSerialLink::Open(int)
 {
+    // Opening a local device does not wait.
     FComPort->SetActive(true);
 }
 
@@ -28,9 +29,9 @@ bool TmtSerialLink::IsOpen()
     return FComPort->Active();
 }
 
-void TmtSerialLink::Write(const QByteArray& Data)
+void TmtSerialLink::Write(const QByteArray& Data, int TimeoutMs)
 {
-    FComPort->WriteString(Data);
+    FComPort->WriteString(Data, TimeoutMs);
 }
 
 bool TmtSerialLink::WaitForData(int WaitMs)

@@ -14,10 +14,10 @@ public:
     explicit TmtSerialLink(const QString& DeviceName);
     ~TmtSerialLink() override;
 
-    void Open() override;
+    void Open(int TimeoutMs) override;
     void Close() override;
     bool IsOpen() override;
-    void Write(const QByteArray& Data) override;
+    void Write(const QByteArray& Data, int TimeoutMs) override;
     bool WaitForData(int WaitMs) override;
     char TakeByte() override;
     bool IsNetwork() const override { return false; }

@@ -1,7 +1,6 @@
 #include "fiscal/transport/TcpLink.h"
 
 #include "core/Exception.h"
-#include "fiscal/FiscalPrinter.h"
 
 TmtTcpLink::TmtTcpLink(QString Host, quint16 Port, TLog Log)
     : FHost(std::move(Host)), FPort(Port), FLog(std::move(Log))
@@ -13,11 +12,12 @@ TmtTcpLink::~TmtTcpLink()
     FSocket.abort();
 }
 
-void TmtTcpLink::Open()
+void TmtTcpLink::Open(int TimeoutMs)
 {
     FSocket.abort();
+    FSocket.setReadBufferSize(ReadBufferBytes);
     FSocket.connectToHost(FHost, FPort);
-    if (!FSocket.waitForConnected(TmtFiscalPrinter::ConnectTimeoutMs)) {
+    if (!FSocket.waitForConnected(TimeoutMs)) {
         const QString Message = FSocket.errorString();
         FSocket.abort();
         throw Exception(Message);
@@ -57,7 +57,7 @@ bool TmtTcpLink::IsOpen()
     return FNetConnected && FSocket.state() == QAbstractSocket::ConnectedState;
 }
 
-void TmtTcpLink::Write(const QByteArray& Data)
+void TmtTcpLink::Write(const QByteArray& Data, int TimeoutMs)
 {
     Poll();
     if (FSocket.state() != QAbstractSocket::ConnectedState)
@@ -69,7 +69,7 @@ void TmtTcpLink::Write(const QByteArray& Data)
         // failed flush aborts the socket.
         FSocket.flush();
         Sent = FSocket.state() == QAbstractSocket::ConnectedState
-            && (FSocket.bytesToWrite() == 0 || FSocket.waitForBytesWritten(TmtFiscalPrinter::ConnectTimeoutMs));
+            && (FSocket.bytesToWrite() == 0 || FSocket.waitForBytesWritten(TimeoutMs));
     }
     if (!Sent) {
         const QString Message = FSocket.errorString();

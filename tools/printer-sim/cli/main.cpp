@@ -51,6 +51,12 @@ Link faults (for every protocol):
   --drop-after N           the link drops after N more commands (their answers
                            are sent first)
   --baud N                 pace the output at N baud (10 bits a byte)
+  --fault KIND:N[:PARAM]   a fault at the N-th command the device takes (every
+                           command counts, queries too; repeatable). KIND:
+                           refuse, refuse-always (PARAM: the error code,
+                           default 4), drop-before, drop-after, garble,
+                           truncate, lose, slow (PARAM: ms, default 1000),
+                           silence, flood
 
   --verbose                log commands and answers on standard error
   --help                   this text
@@ -64,9 +70,10 @@ A pseudo-terminal re-created after a drop is announced again the same way.
 
 Control commands (each answered by a line "ok ..." or "error ..."):
   silent on|off, delay MS, split BYTES [GAP_MS], baud N, drop, drop after N,
-  fail CMD CODE [TIMES] (CODE 0 clears), reset (every fault off), status,
-  help; for every device also comma on|off, version TEXT,
-  rates R,R,R,R,R,R,R; Posnet also codepage N.
+  fail CMD CODE [TIMES] (CODE 0 clears), fault KIND N [PARAM] (N counted
+  from now), fault clear, reset (every fault off), status, help; for every
+  device also comma on|off, version TEXT, rates R,R,R,R,R,R,R; Posnet also
+  codepage N.
 )";
 
 int SignalPipe[2] = {-1, -1};
@@ -163,6 +170,11 @@ int main(int argc, char **argv)
             if (f.size() < 2 || f.size() > 3)
                 Fail(QStringLiteral("--fail needs CMD:CODE[:TIMES]"));
             deviceLines << QStringLiteral("fail ") + f.join(u' ');
+        } else if (a == u"--fault") {
+            const QStringList f = value().split(u':');
+            if (f.size() < 2 || f.size() > 3)
+                Fail(QStringLiteral("--fault needs KIND:N[:PARAM]"));
+            deviceLines << QStringLiteral("fault ") + f.join(u' ');
         } else if (a == u"--silent") {
             behaviour.Silent = true;
         } else if (a == u"--delay") {

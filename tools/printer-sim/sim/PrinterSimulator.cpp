@@ -105,13 +105,15 @@ QString TPrinterSimulator::ControlHelp()
 {
     return QStringLiteral(
         "silent on|off; delay MS; split BYTES [GAP_MS]; baud N; drop; drop after N; "
-        "fail CMD CODE [TIMES]; reset; status; help");
+        "fail CMD CODE [TIMES]; fault KIND N [PARAM] (KIND: %1); fault clear; reset; status; help")
+        .arg(TFaultPlan::Names().join(u'|'));
 }
 
 QString TPrinterSimulator::Status() const
 {
     const TLinkBehaviour &b = FBehaviour;
-    return QStringLiteral("%1 silent=%2 delay=%3 split=%4 gap=%5 baud=%6 drop_after=%7 links=%8 failures=%9")
+    return QStringLiteral("%1 silent=%2 delay=%3 split=%4 gap=%5 baud=%6 drop_after=%7 links=%8 failures=%9 "
+                          "commands=%10 faults=%11")
         .arg(FDevice->Status())
         .arg(b.Silent ? 1 : 0)
         .arg(b.DelayMs)
@@ -120,7 +122,9 @@ QString TPrinterSimulator::Status() const
         .arg(b.Baud)
         .arg(b.DropAfter)
         .arg(FLinks.size())
-        .arg(FDevice->Failures());
+        .arg(FDevice->Failures())
+        .arg(FFaults.Counted())
+        .arg(FFaults.Describe());
 }
 
 QString TPrinterSimulator::Control(const QString &Line)
@@ -153,9 +157,21 @@ QString TPrinterSimulator::Control(const QString &Line)
         if (!ToInt(w[2], code) || (w.size() == 4 && !ToInt(w[3], times, 1)))
             return bad;
         FDevice->SetFailure(w[1], code, times);
+    } else if (cmd == u"fault" && w.size() == 2 && w[1] == u"clear") {
+        FFaults.Clear();
+    } else if (cmd == u"fault" && (w.size() == 3 || w.size() == 4)) {
+        const auto kind = TFaultPlan::KindByName(w[1]);
+        int at = 0;
+        int param = kind ? TFaultPlan::DefaultParam(*kind) : 0;
+        if (!kind || !ToInt(w[2], at, 1) || (w.size() == 4 && !ToInt(w[3], param)))
+            return bad;
+        FFaults.Add(*kind, at, param);
     } else if (cmd == u"reset" && w.size() == 1) {
         b = TLinkBehaviour();
         FDevice->ClearFailures();
+        FFaults.Clear();
+        for (TSimLink *l : std::as_const(FLinks))
+            l->StopFlood();
     } else if (cmd == u"status" && w.size() == 1) {
         return QStringLiteral("ok ") + Status();
     } else if (cmd == u"help") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/FaultPlan.h"
 #include "sim/LinkBehaviour.h"
 
 #include <QList>
@@ -21,6 +22,7 @@ public:
 
     TSimDevice &Device() { return *FDevice; }
     TLinkBehaviour &Behaviour() { return FBehaviour; }
+    TFaultPlan &Faults() { return FFaults; }
 
     // Endpoints. Each returns the line that announces it ("tcp 127.0.0.1:9100",
     // "pty /dev/pts/3 /tmp/printer", "control 127.0.0.1:9101") and throws
@@ -60,6 +62,7 @@ private:
 
     std::unique_ptr<TSimDevice> FDevice;
     TLinkBehaviour FBehaviour;
+    TFaultPlan FFaults;
     QList<TSimLink *> FLinks;
     bool FVerbose = false;
 };

@@ -1,6 +1,7 @@
 #include "sim/SimDevice.h"
 
 #include <algorithm>
+#include <utility>
 
 TSimDevice::TSimDevice(TPaperRoll &Paper) : FPaper(Paper) {}
 
@@ -20,6 +21,7 @@ void TSimDevice::SetFailure(const QString &Command, int Code, int Times)
 void TSimDevice::ClearFailures()
 {
     FFailures.clear();
+    FRefuseNext = 0;
 }
 
 QString TSimDevice::Failures() const
@@ -30,8 +32,20 @@ QString TSimDevice::Failures() const
     return parts.join(u',');
 }
 
+void TSimDevice::RefuseNext(int Code, bool Always)
+{
+    FRefuseNext = Code;
+    FRefuseAlways = Always;
+}
+
 int TSimDevice::TakeFailure(const QString &Command)
 {
+    if (FRefuseNext != 0) {
+        const int code = std::exchange(FRefuseNext, 0);
+        if (FRefuseAlways)
+            SetFailure(Command, code);
+        return code;
+    }
     auto it = FFailures.find(Command);
     if (it == FFailures.end())
         return 0;

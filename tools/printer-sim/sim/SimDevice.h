@@ -42,6 +42,10 @@ public:
     void SetFailure(const QString &Command, int Code, int Times = -1);
     void ClearFailures();
     QString Failures() const;
+    // The next command carried out fails with Code, whatever its name;
+    // Always: every later command of that name as well. Code 0 withdraws a
+    // refusal that no command has met (a query, which cannot fail).
+    void RefuseNext(int Code, bool Always);
 
     void SetLogger(std::function<void(const QString &)> Logger) { FLogger = std::move(Logger); }
 
@@ -77,5 +81,7 @@ private:
         int Times = -1;
     };
     QMap<QString, TFailure> FFailures;
+    int FRefuseNext = 0;
+    bool FRefuseAlways = false;
     std::function<void(const QString &)> FLogger;
 };

@@ -21,6 +21,8 @@ public:
     QString Name() const { return FName; }
     // Closes at once; answers not yet sent are lost.
     void Drop();
+    // A flood of bytes after the answers ends, with what of it is queued.
+    void StopFlood();
     bool IsOpen() const { return FOpen; }
 
 signals:
@@ -35,6 +37,8 @@ protected:
     // Writes what the transport takes now: the count taken, -1 when the
     // transport failed.
     virtual qint64 WriteSome(const QByteArray &Bytes) = 0;
+    // Bytes the transport has taken but not yet sent.
+    virtual qint64 Unsent() const { return 0; }
     // Graceful: after what was written has gone out.
     virtual void CloseTransport(bool Graceful) = 0;
 
@@ -44,7 +48,10 @@ private:
         qint64 DueNs;
     };
 
-    void Queue(const QByteArray &Answer);
+    void Queue(const QByteArray &Answer, int ExtraDelayMs = 0);
+    // Carries out the commands in FPending, with the faults due at them;
+    // false when the link has dropped.
+    bool RunCommands();
     void Pump();
     void Close(bool Graceful);
 
@@ -57,4 +64,6 @@ private:
     QTimer FTimer;
     bool FOpen = true;
     bool FDropWhenSent = false;
+    // Bytes without end follow the answers (a flooding device).
+    bool FFlooding = false;
 };

@@ -88,6 +88,11 @@ QString TSimulatorThread::Paper()
     return text;
 }
 
+void TSimulatorThread::SwitchOff()
+{
+    OnThread([&] { FSim.reset(); });
+}
+
 int TSimulatorThread::Printed()
 {
     int printed = 0;

@@ -30,6 +30,9 @@ public:
     // Everything printed so far.
     QString Paper();
     int Printed();
+    // Ends the simulator as a printer is switched off: what its device
+    // still holds for the paper is printed. Only Paper() may follow.
+    void SwitchOff();
 
 private:
     void OnThread(const std::function<void()> &Work);

@@ -45,6 +45,11 @@ qint64 TTcpLink::WriteSome(const QByteArray &Bytes)
     return n;
 }
 
+qint64 TTcpLink::Unsent() const
+{
+    return FSocket->bytesToWrite();
+}
+
 void TTcpLink::CloseTransport(bool Graceful)
 {
     FSocket->disconnect(this);

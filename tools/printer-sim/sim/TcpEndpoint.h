@@ -32,6 +32,7 @@ public:
 
 protected:
     qint64 WriteSome(const QByteArray &Bytes) override;
+    qint64 Unsent() const override;
     void CloseTransport(bool Graceful) override;
 
 private:

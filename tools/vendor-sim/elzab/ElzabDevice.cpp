@@ -82,6 +82,8 @@ const char* SimMessage(int Code)
     case scNoItems: return "Brak pozycji w dokumencie";
     case scBadDate: return "Nieprawidłowa data lub czas";
     case scLinkLost: return "Utracono połączenie z drukarką";
+    case scTransmissionError: return "Błąd transmisji danych z drukarki";
+    case scNoAnswer: return "Brak odpowiedzi drukarki";
     default: return "";
     }
 }

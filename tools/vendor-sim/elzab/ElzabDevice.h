@@ -18,6 +18,8 @@ enum TSimCode : int {
     scNoItems = 8,
     scBadDate = 9,
     scLinkLost = 20,
+    scTransmissionError = 21,
+    scNoAnswer = 22,
 };
 
 // The text of a code; empty for a code it does not know.

@@ -2,11 +2,14 @@
 // told to fail (SimSettings.h), needs the link unless it is about the link
 // or the library itself, and otherwise asks the simulated device.
 
+#include "../common/CallFaults.h"
 #include "ElzabDevice.h"
 #include "SimSettings.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #pragma GCC visibility push(default)
 #include "fiscal/drivers/elzab/ElzabApi.h"
@@ -36,6 +39,53 @@ void Fill(char* Buffer, const std::string& Text)
 
 enum class TNeeds { Nothing, Link };
 
+void Sleep(int Ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+}
+
+// One count of calls for every entry point.
+TCallFaults& Faults()
+{
+    static TCallFaults Plan;
+    return Plan;
+}
+
+// A call to the printer under the fault due at it.
+template <class TBody>
+int Faulted(const char* Name, TElzabDevice& Device, TBody& Body)
+{
+    const TCallFault Fault = Faults().Next(FaultSetting(), Name);
+    switch (Fault.Kind) {
+    case TCallFaultKind::Refuse:
+    case TCallFaultKind::RefuseAlways:
+        return Fault.Param;
+    case TCallFaultKind::DropBefore:
+        Device.CloseLink();
+        return scLinkLost;
+    case TCallFaultKind::Silence:
+        Sleep(TimeoutMs());
+        return scNoAnswer;
+    case TCallFaultKind::Slow:
+        Sleep(Fault.Param);
+        break;
+    default:
+        break;
+    }
+    const int Code = Body(Device);
+    switch (Fault.Kind) {
+    case TCallFaultKind::DropAfter:
+        Device.CloseLink();
+        return scLinkLost;
+    case TCallFaultKind::Garble:
+        return scTransmissionError;
+    case TCallFaultKind::Lose:
+        return scNoAnswer;
+    default:
+        return Code;
+    }
+}
+
 template <class TBody>
 std::int32_t Run(const char* Name, const std::string& Arguments, TNeeds Needs, TBody Body)
 {
@@ -47,6 +97,8 @@ std::int32_t Run(const char* Name, const std::string& Arguments, TNeeds Needs, T
             Device.CloseLink();
     } else if (Needs == TNeeds::Link && !Device.LinkOpen()) {
         Code = scNoLink;
+    } else if (Needs == TNeeds::Link) {
+        Code = Faulted(Name, Device, Body);
     } else {
         Code = Body(Device);
     }

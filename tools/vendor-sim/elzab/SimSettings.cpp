@@ -1,9 +1,9 @@
 #include "SimSettings.h"
+#include "../common/SplitText.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -11,16 +11,6 @@ std::string Env(const char* Name)
 {
     const char* Value = std::getenv(Name);
     return Value ? Value : "";
-}
-
-std::vector<std::string> Split(const std::string& Text, char Delimiter)
-{
-    std::vector<std::string> Parts;
-    std::stringstream Stream(Text);
-    std::string Part;
-    while (std::getline(Stream, Part, Delimiter))
-        Parts.push_back(Part);
-    return Parts;
 }
 
 std::optional<int> ToInt(const std::string& Text)
@@ -46,8 +36,8 @@ std::optional<int> InjectedFault(const std::string& Call)
         Seen = Setting;
         Failed.clear();
     }
-    for (const std::string& Entry : Split(Setting, ',')) {
-        const std::vector<std::string> Parts = Split(Entry, ':');
+    for (const std::string& Entry : SplitText(Setting, ',')) {
+        const std::vector<std::string> Parts = SplitText(Entry, ':');
         if (Parts.size() < 2 || Parts[0] != Call)
             continue;
         const std::optional<int> Code = ToInt(Parts[1]);
@@ -60,10 +50,20 @@ std::optional<int> InjectedFault(const std::string& Call)
     return std::nullopt;
 }
 
+std::string FaultSetting()
+{
+    return Env("KALVETOR_ELZAB_FAULT");
+}
+
+int TimeoutMs()
+{
+    return ToInt(Env("KALVETOR_ELZAB_TIMEOUT_MS")).value_or(5000);
+}
+
 std::array<std::int32_t, 8> VatValues()
 {
     std::array<std::int32_t, 8> Values{1, 2300, 800, 500, 0, 0, 0, 0};
-    const std::vector<std::string> Parts = Split(Env("KALVETOR_ELZAB_VAT"), ',');
+    const std::vector<std::string> Parts = SplitText(Env("KALVETOR_ELZAB_VAT"), ',');
     for (size_t I = 0; I < Parts.size() && I < Values.size(); ++I)
         Values[I] = ToInt(Parts[I]).value_or(0);
     return Values;
@@ -77,7 +77,7 @@ std::string DeviceNameSetting()
 std::array<int, 2> DeviceTypeSetting()
 {
     std::array<int, 2> Type{29, 0};
-    const std::vector<std::string> Parts = Split(Env("KALVETOR_ELZAB_TYPE"), ',');
+    const std::vector<std::string> Parts = SplitText(Env("KALVETOR_ELZAB_TYPE"), ',');
     for (size_t I = 0; I < Parts.size() && I < Type.size(); ++I)
         Type[I] = ToInt(Parts[I]).value_or(0);
     return Type;

@@ -13,6 +13,14 @@
 //                           ReceiptEnd with 20 and the first pReceiptItem
 //                           with 5. A failed call does nothing else (code 20
 //                           also drops the link, as a lost link would).
+//   KALVETOR_ELZAB_FAULT    faults at chosen calls to the printer, counted
+//                           from when the setting is seen: "kind:N[:param],..."
+//                           (../common/CallFaults.h) - e.g. "lose:12" carries
+//                           out the 12th call and answers it with 22 (no
+//                           answer). A dropped link answers 20, a damaged
+//                           answer 21; a refusal its code (default 4).
+//   KALVETOR_ELZAB_TIMEOUT_MS  how long a silent printer keeps a call
+//                           waiting (5000)
 //   KALVETOR_ELZAB_VAT      the eight ReadVAT values, "1,2300,800,500,0,0,0,0"
 //   KALVETOR_ELZAB_DEVICE   what pDeviceName answers (default: empty)
 //   KALVETOR_ELZAB_TYPE     what DeviceType answers, "model,variant" (29,0)
@@ -26,6 +34,9 @@
 // The code a call is told to fail with, if any; counts the failures of
 // calls limited to a number of times.
 std::optional<int> InjectedFault(const std::string& Call);
+
+std::string FaultSetting();
+int TimeoutMs();
 
 std::array<std::int32_t, 8> VatValues();
 std::string DeviceNameSetting();

@@ -5,13 +5,16 @@
 // command out and writes as much of the answer as fits, setting *Length to
 // the bytes written.
 
+#include "../common/CallFaults.h"
 #include "SimDevice.h"
 #include "fiscal/drivers/farex/FarexApi.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #define FPRN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -46,8 +49,22 @@ std::string Joined(std::initializer_list<std::string> Arguments)
     return Line;
 }
 
+void Sleep(int Ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+}
+
+// The bytes of a damaged answer: none of them where they belong.
+std::string Garbled(std::string Text)
+{
+    for (char& C : Text)
+        C = char(C ^ 0x80);
+    return Text;
+}
+
 // One command: Body carries it out and returns its failure, Answer gives
-// its answer text from the device's state.
+// its answer text from the device's state; the fault due at the call (if
+// any) has its way with both.
 void Command(const char* Entry, const std::string& Arguments, TFarexResult* Res, char* Buffer, std::int32_t* Length,
              const std::function<TSimFailure(TSimDevice&)>& Body,
              const std::function<std::string(const TSimDevice&)>& Answer)
@@ -62,13 +79,35 @@ void Command(const char* Entry, const std::string& Arguments, TFarexResult* Res,
         return;
     }
     SimJournal(std::string(Entry) + " " + Arguments);
+    static TCallFaults Faults;
+    TCallFault Fault;
     TSimFailure Outcome;
-    if (!PortOpen)
+    if (!PortOpen) {
         Outcome = {-1, 0};
-    else if (const auto Failure = SimFailureFor(Entry))
+    } else if (const auto Failure = SimFailureFor(Entry)) {
         Outcome = *Failure;
-    else if (Body)
-        Outcome = Body(Device);
+    } else {
+        Fault = Faults.Next(SimFaultSetting(), Entry);
+        switch (Fault.Kind) {
+        case TCallFaultKind::Refuse:
+        case TCallFaultKind::RefuseAlways:
+            Outcome = {-4, Fault.Param};
+            break;
+        case TCallFaultKind::DropBefore:
+            PortOpen = false;
+            Outcome = {-1, 0};
+            break;
+        case TCallFaultKind::Silence:
+            Sleep(SimTimeoutMs());
+            Outcome = {-3, 0};
+            break;
+        default:
+            if (Fault.Kind == TCallFaultKind::Slow)
+                Sleep(Fault.Param);
+            if (Body)
+                Outcome = Body(Device);
+        }
+    }
     Res->P0 = Outcome.P0;
     Res->P1 = Outcome.P1;
     Res->P2 = Outcome.Detail[0];
@@ -81,7 +120,17 @@ void Command(const char* Entry, const std::string& Arguments, TFarexResult* Res,
         return;
     }
     Device.Save();
-    const std::string Out = AnswerText();
+    // Carried out: the link may still fail before the answer is in.
+    if (Fault.Kind == TCallFaultKind::DropAfter || Fault.Kind == TCallFaultKind::Lose) {
+        if (Fault.Kind == TCallFaultKind::DropAfter)
+            PortOpen = false;
+        *Res = TFarexResult{Fault.Kind == TCallFaultKind::Lose ? -3 : -1, 0, 0, 0, 0, 0, 0};
+        *Length = 0;
+        return;
+    }
+    std::string Out = AnswerText();
+    if (Fault.Kind == TCallFaultKind::Garble)
+        Out = Garbled(Out);
     const std::size_t Size = std::min<std::size_t>(Out.size(), std::size_t(std::max(*Length, std::int32_t(0))));
     std::memcpy(Buffer, Out.data(), Size);
     *Length = std::int32_t(Size);

@@ -87,6 +87,32 @@ std::optional<std::string> SimAnswerFor(const std::string& Entry)
     return std::nullopt;
 }
 
+std::string SimFaultSetting()
+{
+    std::string Setting;
+    for (const std::string& Line : ReadLines(PathOf("fprnuser-sim.ctl"))) {
+        std::istringstream In(Line);
+        std::string Word, Kind, At, Param;
+        if (!(In >> Word >> Kind >> At) || Word != "fault")
+            continue;
+        In >> Param;
+        Setting += (Setting.empty() ? "" : ",") + Kind + ":" + At + (Param.empty() ? "" : ":" + Param);
+    }
+    return Setting;
+}
+
+int SimTimeoutMs()
+{
+    for (const std::string& Line : ReadLines(PathOf("fprnuser-sim.ctl"))) {
+        std::istringstream In(Line);
+        std::string Word;
+        int Ms = 0;
+        if (In >> Word >> Ms && Word == "timeout")
+            return Ms;
+    }
+    return 3000;
+}
+
 void SimJournal(const std::string& Line)
 {
     AppendLines(PathOf("fprnuser-calls.txt"), {Line});

@@ -19,6 +19,14 @@
 
 constexpr int ElzabBufferSize = 256;
 
+// Result codes of a failed link rather than of a refused command: what the
+// printer made of the call is not known. The link was lost (the library
+// opens it again), an answer was damaged, or no answer came in the
+// library's time.
+constexpr int ElzabLinkLost = 20;
+constexpr int ElzabTransmissionError = 21;
+constexpr int ElzabNoAnswer = 22;
+
 extern "C" {
 std::int32_t pErrMessage(std::int32_t Code, char* Buffer);
 std::int32_t pDllVersion(char* Buffer);

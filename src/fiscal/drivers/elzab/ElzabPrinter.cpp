@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
 #include "core/TextUtils.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/drivers/LibraryText.h"
 #include "fiscal/drivers/elzab/ElzabApi.h"
 
@@ -20,9 +21,12 @@
 #define ELZAB_CALL(Name) Entry<decltype(::Name)>(#Name)
 
 namespace {
-// The library's code for a lost link: the driver opens it again.
-constexpr int LinkLostCode = 20;
 constexpr int DefaultLanPort = 1001;
+
+bool IsLinkCode(int Code)
+{
+    return Code == ElzabLinkLost || Code == ElzabTransmissionError || Code == ElzabNoAnswer;
+}
 
 using TBuffer = std::array<char, ElzabBufferSize>;
 
@@ -175,24 +179,52 @@ void TmtElzabPrinter::Check(const QString& Label, int Code, bool CancelOnError)
     }
     const QString Message = ErrorMessage(Code);
     Log(Label + u" - "_qs + Message);
-    if (Code == LinkLostCode) {
+    if (IsLinkCode(Code)) {
         // While the link is being opened or closed, that operation's own
         // outcome tells of the lost link; reconnecting from there would
         // start over without end.
         if (FLinkChanging)
             return;
-        try {
-            Disconnect();
-            Connect();
-        } catch (const std::exception& E) {
-            Log(Label + u" - "_qs + ErrorText(E));
-        }
-        // The call itself never reached the device: it fails like any other.
+        // Only the link is opened anew: what the printer holds open stays,
+        // and whether it took the call is for its document count to tell.
+        ReopenLink();
+        if (!DoError(Message))
+            throw ELinkFault(Message);
+        return;
     }
     DeviceError(Message, [this, CancelOnError] {
         if (CancelOnError)
             CancelQuietly();
     });
+}
+
+int TmtElzabPrinter::OpenLink(QString& Label)
+{
+    if (Network()) {
+        bool Ok = false;
+        int Number = Port().mid(Port().indexOf(u':') + 1).toInt(&Ok);
+        if (!Ok)
+            Number = DefaultLanPort;
+        Label = u"fCommunicationLANInit"_qs;
+        return ELZAB_CALL(CommunicationInit2)(ToWire(IP()).constData(), Number, 5);
+    }
+    const int Number = ElzabPortNumber(Port());
+    Label = u"fCommunicationCOMInit"_qs;
+    return ELZAB_CALL(CommunicationInit)(Number, 9600, 5);
+}
+
+void TmtElzabPrinter::ReopenLink()
+{
+    TFlagScope Changing(FLinkChanging);
+    Log(u"Reconnecting"_qs);
+    try {
+        Check(u"fCommunicationEnd"_qs, ELZAB_CALL(CommunicationEnd)(), false);
+        Check(u"fClosePort"_qs, ELZAB_CALL(ClosePort)(), false);
+        QString Label;
+        Check(Label, OpenLink(Label), false);
+    } catch (const std::exception& E) {
+        Log(ErrorText(E));
+    }
 }
 
 void TmtElzabPrinter::CancelQuietly()
@@ -224,20 +256,8 @@ bool TmtElzabPrinter::Connect()
     ELZAB_CALL(pDllVersion)(Version.data());
     ELZAB_CALL(ClearDebugMode)();
 
-    int Code = 0;
     QString Label;
-    if (Network()) {
-        bool Ok = false;
-        int Number = Port().mid(Port().indexOf(u':') + 1).toInt(&Ok);
-        if (!Ok)
-            Number = DefaultLanPort;
-        Label = u"fCommunicationLANInit"_qs;
-        Code = ELZAB_CALL(CommunicationInit2)(ToWire(IP()).constData(), Number, 5);
-    } else {
-        const int Number = ElzabPortNumber(Port());
-        Label = u"fCommunicationCOMInit"_qs;
-        Code = ELZAB_CALL(CommunicationInit)(Number, 9600, 5);
-    }
+    const int Code = OpenLink(Label);
     if (Code != 0) {
         Check(Label, Code);
         return false;
@@ -450,7 +470,7 @@ QString TmtElzabPrinter::EndDocument(const QString& Text)
     if (!FNip.isEmpty())
         Check(u"fpReceiptPurchaserNIP"_qs, ELZAB_CALL(pReceiptPurchaserNIP)(LibraryText(FNip).constData()));
     Check(u"fReceiptEnd"_qs, ELZAB_CALL(ReceiptEnd)(0));
-    return ReadDocumentNumber();
+    return DocumentMark(false).Number;
 }
 
 QString TmtElzabPrinter::EndReceipt(const QString& Text)
@@ -461,6 +481,17 @@ QString TmtElzabPrinter::EndReceipt(const QString& Text)
 QString TmtElzabPrinter::EndInvoice(const QString& Text)
 {
     return EndDocument(Text);
+}
+
+TDocumentMark TmtElzabPrinter::ReadDocumentMark(bool)
+{
+    // One count for receipts and invoices alike: the last document's number.
+    std::int32_t Number = 0;
+    Check(u"fReceiptNumber"_qs, ELZAB_CALL(ReceiptNumber)(&Number), false);
+    TDocumentMark Mark;
+    Mark.Counter = Number;
+    Mark.Number = QString::number(Number);
+    return Mark;
 }
 
 QString TmtElzabPrinter::ReadDocumentNumber()

@@ -51,6 +51,7 @@ public:
     bool GetInTransaction() override;
     QByteArray SendCommand(const QByteArray& Cmd, bool WaitAnswer) override;
     QString ReadDocumentNumber() override;
+    TDocumentMark ReadDocumentMark(bool Invoice) override;
     void CashierLogin(int Checkout, const QString& Cashier) override;
     void ShiftReport(const QString& Name, bool ResetCounters) override;
     void SetFooterBarcode(const QString& Value) override;
@@ -93,8 +94,14 @@ private:
     template <class TFunction>
     TFunction* Entry(const char* Name) const;
     // Logs Label with " - OK" or the library's message; on an error raises
-    // the message (see the .cpp for the link-lost code and the cancel).
+    // the message: a link code (ElzabApi.h) as ELinkFault after opening the
+    // link anew, a refusal after cancelling the receipt (CancelOnError).
     void Check(const QString& Label, int Code, bool CancelOnError = true);
+    // Opens the library's link to Port; the library's code, with Label the
+    // name it is logged under.
+    int OpenLink(QString& Label);
+    // Closes and opens the library's link, without a word to the printer.
+    void ReopenLink();
     QString ErrorMessage(int Code) const;
     void ReadTaxRates();
     void SendItem(const QString& Name, const QString& Unit, double Quantity, int TaxNumber, double Price,

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
 #include "core/TextUtils.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/drivers/LibraryText.h"
 #include "fiscal/drivers/farex/FarexErrorText.h"
 
@@ -22,6 +23,13 @@ constexpr std::int32_t MaxAnswerLen = 1 << 20;
 bool HasPrefixO0(const QString& Text)
 {
     return Text.startsWith(QStringLiteral("O0"));
+}
+
+// Results of a failed link rather than a refused command (the port not
+// open, no answer in time): what the printer made of the call is unknown.
+bool IsLinkResult(const TFarexResult& Res)
+{
+    return Res.P0 == -1 || Res.P0 == -2 || Res.P0 == -3;
 }
 }
 
@@ -175,24 +183,54 @@ void TmtFarexPrinter::CheckResult(const QString& Label, const TFarexResult& Res)
     if (TrimText(Message).isEmpty())
         Message = QStringLiteral("%1/%2: Niewykryty kod błędu.").arg(Res.P0).arg(Res.P1);
     Log(Label + QStringLiteral(" - ") + Message);
+    if (IsLinkResult(Res)) {
+        // Only the link is opened anew; whether the printer took the call
+        // is for its document count to tell.
+        ReopenLink();
+        if (!DoError(Message))
+            throw ELinkFault(Message);
+        return;
+    }
     if (FCancelGuard && !FKeepTransaction && !FCancelling)
         CancelOpenReceipt();
     if (!DoError(Message))
         throw Exception(Message);
 }
 
+void TmtFarexPrinter::ReopenLink()
+{
+    if (FCancelling)
+        return;
+    Log(QStringLiteral("Reconnecting"));
+    try {
+        Entry<TFarexCloseFPrn>("CloseFPrn")();
+        const QByteArray PortBytes = LibraryText(Port());
+        const std::int32_t Code = Entry<TFarexOpenFPrn>("OpenFPrn")(PortBytes.constData(), OpenBaud);
+        if (Code != 0)
+            Log(QStringLiteral("FOpenFPrn: ") + QString::number(Code));
+    } catch (const std::exception& E) {
+        Log(QString::fromUtf8(E.what()));
+    }
+}
+
 // ---- Status and tax rates ----
-void TmtFarexPrinter::ReadStatus(const QString& Key, QString& Value)
+QString TmtFarexPrinter::StatusAnswer()
 {
     auto Status = Entry<TFarexPlainCall>("cmSoftwareStatus");
     CheckResult(QStringLiteral("cmSoftwareStatus"),
                 CallQueried([&](TFarexResult& Res, char* Answer, std::int32_t* Length) { Status(&Res, Answer, Length); }));
     const QString T = AnswerText();
     Log(T);
-    if (T.size() < 48 || !HasPrefixO0(T)) {
-        Log(BadAnswer);
-        return;
-    }
+    // The status is what documents' outcomes are read from: an answer that
+    // is not one must not pass for an empty field.
+    if (T.size() < 48 || !HasPrefixO0(T))
+        LinkFault(BadAnswer);
+    return T;
+}
+
+void TmtFarexPrinter::ReadStatus(const QString& Key, QString& Value)
+{
+    const QString T = StatusAnswer();
     if (SameText(Key, QStringLiteral("version")))
         Value = QStringLiteral("FAREX V") + T.mid(43, 4);
     else if (SameText(Key, QStringLiteral("paragonID")))
@@ -304,6 +342,23 @@ QString TmtFarexPrinter::GetVersion()
 {
     ReadStatus(QStringLiteral("version"), FVersion);
     return TmtFiscalPrinter::GetVersion();
+}
+
+TDocumentMark TmtFarexPrinter::ReadDocumentMark(bool)
+{
+    // The last receipt's number counts receipts and invoices alike.
+    Log(QStringLiteral("GetReceiptID"));
+    const QString T = StatusAnswer();
+    TDocumentMark Mark;
+    bool Ok = false;
+    Mark.Counter = T.mid(16, 6).toLongLong(&Ok);
+    if (!Ok)
+        LinkFault(BadAnswer);
+    Mark.Number = QString::number(Mark.Counter);
+    const QString Open = T.mid(34, 1);
+    if (Open == QStringLiteral("0") || Open == QStringLiteral("1"))
+        Mark.Open = Open == QStringLiteral("1");
+    return Mark;
 }
 
 QString TmtFarexPrinter::ReadDocumentNumber()
@@ -443,13 +498,13 @@ void TmtFarexPrinter::RequireClosedReceipt()
 QString TmtFarexPrinter::EndReceipt(const QString&)
 {
     RequireClosedReceipt();
-    return ReadDocumentNumber();
+    return DocumentMark(false).Number;
 }
 
 QString TmtFarexPrinter::EndInvoice(const QString&)
 {
     RequireClosedReceipt();
-    return {};
+    return DocumentMark(true).Number;
 }
 
 void TmtFarexPrinter::SendSaleLine(bool Storno, double Quantity, const QString& Unit, double Price,
@@ -464,7 +519,10 @@ void TmtFarexPrinter::SendSaleLine(bool Storno, double Quantity, const QString& 
              Amount, Answer, Length);
     });
     if (Result.P0 < 0) {
-        CancelOpenReceipt();
+        // A refused line cancels the receipt whatever the transaction
+        // setting; a failed link leaves the outcome to the document count.
+        if (!IsLinkResult(Result))
+            CancelOpenReceipt();
         CheckResult(QStringLiteral("FcmSaleItem"), Result);
     }
 }

@@ -36,6 +36,9 @@ public:
     bool GetInTransaction() override { return false; }
     QByteArray SendCommand(const QByteArray& Cmd, bool WaitAnswer) override;
     QString ReadDocumentNumber() override;
+    // The status answer: the last receipt's number and the open-receipt
+    // flag.
+    TDocumentMark ReadDocumentMark(bool Invoice) override;
     void CashierLogin(int Checkout, const QString& Cashier) override;
     void ShiftReport(const QString& Name, bool ResetCounters) override;
     void SetFooterBarcode(const QString& Value) override;
@@ -86,9 +89,15 @@ private:
     TFarexResult Call9999(const TCommand& Command);
     TFarexResult CallAsLeft(const TCommand& Command);
 
+    // Logs the result; a failure is raised: a failed link (P0 -1 to -3) as
+    // ELinkFault after opening the link anew, a refusal after cancelling
+    // the open receipt (unless kept).
     void CheckResult(const QString& Label, const TFarexResult& Res);
+    void ReopenLink();
     QString ErrorText(int P0, int P1) const;
     void ReadTaxRates();
+    // The status answer; ELinkFault when it is not one.
+    QString StatusAnswer();
     void ReadStatus(const QString& Key, QString& Value);
     bool IsReceiptOpen();
     void CancelOpenReceipt();

@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "core/Windows1250.h"
 #include "core/Xml.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/drivers/novitus/NovitusErrors.h"
 #include "fiscal/drivers/novitus/NovitusText.h"
@@ -15,6 +16,34 @@ static const char* const PaymentTypes[]
     = { "cash", "card", "cheque", "bon", "credit", "transfer", "account", "foreign" };
 
 static const QByteArray ErrorQuery = R"(<error action="get" value="" />)";
+static const QByteArray CheckoutQuery
+    = R"(<info action="checkout" type="receipt" lasterror="?" isfiscal="?" receiptopen="?" lastreceipterror="?" resetcount="?" date="?" receiptcount="?" cash="?" uniqueno="?" lastreceipt="?" lastinvoice="?" lastprintout="?"></info>)";
+static const QByteArray PacketEnd = "</packet>";
+// The device takes no packet longer than this, nor sends one.
+static constexpr int MaxPacketBytes = 64 * 1024;
+
+// Each whole packet in Answer carries the check sum of its element, where
+// it carries one at all (the sum is optional in the protocol).
+static bool PacketsIntact(const QByteArray& Answer)
+{
+    for (qsizetype At = Answer.indexOf("<packet"); At >= 0; At = Answer.indexOf("<packet", At + 1)) {
+        const qsizetype TagEnd = Answer.indexOf('>', At);
+        const qsizetype End = Answer.indexOf(PacketEnd, At);
+        if (TagEnd < 0 || End < 0)
+            return false;
+        const QByteArray Tag = Answer.mid(At, TagEnd - At);
+        const qsizetype Crc = Tag.indexOf("crc=\"");
+        if (Crc < 0)
+            continue;
+        const QByteArray Sum = Tag.mid(Crc + 5, 8);
+        const QByteArray Element = Answer.mid(TagEnd + 1, End - TagEnd - 1);
+        const uLong Expected = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(Element.constData()),
+                                     uInt(Element.size()));
+        if (Sum.toUpper() != QByteArray::number(quint32(Expected), 16).toUpper().rightJustified(8, '0'))
+            return false;
+    }
+    return true;
+}
 
 static QString Amount(double Value)
 {
@@ -66,23 +95,36 @@ QByteArray TmtNovitusXMLPrinter::FrameCommand(const QByteArray& Cmd)
     return "<packet crc=\"" + ControlSum(Cmd) + "\">" + Cmd + "</packet>";
 }
 
+TmtNovitusXMLPrinter::TmtNovitusXMLPrinter()
+{
+    SetAnswerLimit(MaxPacketBytes);
+}
+
 QByteArray TmtNovitusXMLPrinter::Transact(const QByteArray& Cmd, bool WaitAnswer)
 {
     // The answer to a command repeats its element name followed by a blank.
     const qsizetype Blank = Cmd.indexOf(' ');
     const QByteArray Tag = Blank < 0 ? QByteArray() : Cmd.left(Blank + 1);
     const QByteArray Framed = FrameCommand(Cmd);
+    // The device drops a longer packet unseen; it must not go out at all.
+    if (Framed.size() > MaxPacketBytes)
+        throw Exception(QStringLiteral("Polecenie dla drukarki ma %1 bajtów, więcej niż %2, które drukarka przyjmuje.")
+                            .arg(Framed.size())
+                            .arg(MaxPacketBytes));
     Log(DecodeWindows1250(Framed));
     Write(Framed);
     QByteArray Answer;
     if (WaitAnswer) {
         int Attempts = 0;
+        // Over with the end of a packet, or with bytes that end like one
+        // but hold none (a damaged answer).
         Answer = ReadAnswer('\0', 1024, {}, [&](const QByteArray& A) {
-            const bool Complete = A.indexOf("</packet>") > 0
+            const bool Complete = A.indexOf(PacketEnd) > 0
                 && (A.indexOf("<error ") > 0 || (!Tag.isEmpty() && A.indexOf(Tag) > 0));
-            if (!Complete)
+            const bool Over = Complete || (A.endsWith('>') && !A.contains("<packet"));
+            if (!Over)
                 DebugLog(u"Novitus XML SendCommand: "_qs + QString::number(++Attempts));
-            return Complete;
+            return Over;
         });
     } else {
         // One read of what has already arrived, on TCP as on a serial link: a
@@ -97,6 +139,28 @@ QByteArray TmtNovitusXMLPrinter::Transact(const QByteArray& Cmd, bool WaitAnswer
     return Answer;
 }
 
+bool TmtNovitusXMLPrinter::IsWhole(const QByteArray& Answer)
+{
+    return Answer.contains(PacketEnd) && PacketsIntact(Answer);
+}
+
+QByteArray TmtNovitusXMLPrinter::Exchange(const QByteArray& Cmd)
+{
+    QByteArray Answer = Transact(Cmd, true);
+    if (IsWhole(Answer))
+        return Answer;
+    // A query changes nothing: asked again on a fresh link it tells what
+    // the first would have.
+    if (!FConnecting) {
+        Log(u"No whole answer, asking again"_qs);
+        Reopen();
+        Answer = Transact(Cmd, true);
+        if (IsWhole(Answer))
+            return Answer;
+    }
+    LinkFault(u"Brak poprawnej odpowiedzi drukarki na "_qs + DecodeWindows1250(Cmd.left(Cmd.indexOf(' '))));
+}
+
 pugi::xml_node TmtNovitusXMLPrinter::AnswerElement(
     const QByteArray& Answer, const char* Name, std::shared_ptr<TXMLDocument>& Document)
 {
@@ -106,16 +170,15 @@ pugi::xml_node TmtNovitusXMLPrinter::AnswerElement(
 
 QByteArray TmtNovitusXMLPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer)
 {
-    // Whatever is still waiting belongs to an earlier exchange (the rest of
-    // an answer cut short, or an error query's answer that came after the
-    // command's own); left there it would pass for this command's answer.
-    const QByteArray Stale = TakeWaiting();
-    if (!Stale.isEmpty())
-        Log(u"Dropped: "_qs + DecodeWindows1250(Stale));
     QByteArray Answer = Transact(Cmd, WaitAnswer);
+    if (WaitAnswer && !IsWhole(Answer))
+        Answer.clear();
     int Code = 0;
     if (Answer.isEmpty()) {
-        QByteArray ErrorAnswer = Transact(ErrorQuery, true);
+        // In its silent error mode the device answers a refused command
+        // with nothing: the error query tells. An answer to it without a
+        // readable code leaves the command's outcome unknown.
+        QByteArray ErrorAnswer = Exchange(ErrorQuery);
         // The device answers in order: an answer of the command that came
         // after its read stands in front of the packet with the error.
         const qsizetype ErrorAt = ErrorAnswer.indexOf("<error ");
@@ -124,13 +187,15 @@ QByteArray TmtNovitusXMLPrinter::SendCommand(const QByteArray& Cmd, bool WaitAns
             Answer = ErrorAnswer.left(Start);
             ErrorAnswer.remove(0, Start);
         }
-        if (!ErrorAnswer.isEmpty()) {
-            IXMLDocument Doc;
-            const pugi::xml_node Error = AnswerElement(ErrorAnswer, "error", Doc);
-            bool Ok = false;
-            const int Value = TXML::GetAttr(Error, u"value"_qs).toInt(&Ok);
-            Code = Ok ? Value : 0;
-        }
+        IXMLDocument Doc;
+        const pugi::xml_node Error = AnswerElement(ErrorAnswer, "error", Doc);
+        bool Ok = false;
+        Code = TXML::GetAttr(Error, u"value"_qs).toInt(&Ok);
+        if (!Ok)
+            LinkFault(u"Nieczytelny kod błędu drukarki: "_qs + DecodeWindows1250(ErrorAnswer));
+        // No error, yet no answer: the answer of the query was lost.
+        if (Code == 0 && WaitAnswer && Answer.isEmpty())
+            Answer = FConnecting ? QByteArray() : Exchange(Cmd);
     }
     if (Code != 0) {
         DeviceError(NovitusErrorMessage(Code), [this] { CancelDocument(FDocumentKind); });
@@ -258,6 +323,23 @@ bool TmtNovitusXMLPrinter::GetInTransaction()
     return Info && !SameText(TXML::GetAttr(Info, u"type"_qs), u"none"_qs);
 }
 
+TDocumentMark TmtNovitusXMLPrinter::ReadDocumentMark(bool Invoice)
+{
+    const QByteArray Answer = SendCommand(CheckoutQuery, true);
+    IXMLDocument Doc;
+    const pugi::xml_node Info = AnswerElement(Answer, "info", Doc);
+    TDocumentMark Mark;
+    Mark.Number = TXML::GetAttr(Info, Invoice ? u"lastinvoice"_qs : u"lastreceipt"_qs);
+    bool Ok = false;
+    Mark.Counter = Mark.Number.toLongLong(&Ok);
+    if (!Ok)
+        LinkFault(u"Nieczytelny licznik dokumentów drukarki: "_qs + DecodeWindows1250(Answer));
+    const QString Open = TXML::GetAttr(Info, u"receiptopen"_qs);
+    if (SameText(Open, u"yes"_qs) || SameText(Open, u"no"_qs))
+        Mark.Open = SameText(Open, u"yes"_qs);
+    return Mark;
+}
+
 QString TmtNovitusXMLPrinter::ReadDocumentNumber()
 {
     const QByteArray Answer = SendCommand(R"(<info action="lasttransaction"/>)", true);
@@ -269,9 +351,7 @@ QString TmtNovitusXMLPrinter::ReadDocumentNumber()
 
 QString TmtNovitusXMLPrinter::CheckoutInfo(const QString& Attribute)
 {
-    const QByteArray Answer = SendCommand(
-        R"(<info action="checkout" type="receipt" lasterror="?" isfiscal="?" receiptopen="?" lastreceipterror="?" resetcount="?" date="?" receiptcount="?" cash="?" uniqueno="?" lastreceipt="?" lastinvoice="?" lastprintout="?"></info>)",
-        true);
+    const QByteArray Answer = SendCommand(CheckoutQuery, true);
     if (Answer.isEmpty())
         return {};
     IXMLDocument Doc;
@@ -565,7 +645,7 @@ QString TmtNovitusXMLPrinter::EndDocument(TDocumentKind Kind, const QString& Tex
     Cmd += u"</"_qs + Name + QChar(u'>');
     Send(Cmd, false);
     FPharmaceutical = false;
-    return ReadDocumentNumber();
+    return DocumentMark(Invoice).Number;
 }
 
 // ---- Daily report from fiscal memory ----

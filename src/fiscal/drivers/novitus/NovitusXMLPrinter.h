@@ -18,6 +18,8 @@ public:
     // caught well before this.
     static constexpr int MaxFiscalMemoryRounds = 100;
 
+    TmtNovitusXMLPrinter();
+
     void RequestDLE() override;
     void RequestENQ() override;
     QString GetVersion() override;
@@ -29,6 +31,9 @@ public:
     void ClearReceipt() override;
     bool GetInTransaction() override;
     QString ReadDocumentNumber() override;
+    // The checkout information: the last receipt's (or invoice's) number,
+    // which the device counts up, and whether a receipt is open.
+    TDocumentMark ReadDocumentMark(bool Invoice) override;
     void CashierLogin(int Checkout, const QString& Cashier) override;
     void CashierLogout(int Checkout, const QString& Cashier) override;
     void ShiftReport(const QString& Name, bool ResetCounters) override;
@@ -71,6 +76,11 @@ private:
     // SendCommand of a command written as text.
     QByteArray Send(const QString& Cmd, bool WaitAnswer);
     QByteArray Transact(const QByteArray& Cmd, bool WaitAnswer);
+    // An awaited query: its answer must come whole and intact; it is asked
+    // once more on a fresh link, then ELinkFault.
+    QByteArray Exchange(const QByteArray& Cmd);
+    // Whole packets with matching check sums.
+    static bool IsWhole(const QByteArray& Answer);
     void CancelDocument(TDocumentKind Kind);
     void ReadTaxRates();
     QString TaxGroup(double VatRate) const;

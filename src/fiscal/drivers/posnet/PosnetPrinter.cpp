@@ -3,10 +3,12 @@
 #include "core/Exception.h"
 #include "core/TextUtils.h"
 #include "core/Windows1250.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/drivers/posnet/PosnetErrors.h"
 #include "fiscal/drivers/posnet/PosnetField.h"
 
+#include <QSet>
 #include <array>
 
 static constexpr char STX = '\x02';
@@ -31,6 +33,38 @@ static constexpr std::array<quint16, 256> MakeCrcTable()
 }
 
 static constexpr std::array<quint16, 256> CrcTable = MakeCrcTable();
+
+static QByteArray Crc16(const QByteArray& Data)
+{
+    quint16 Crc = 0;
+    for (const char C : Data)
+        Crc = quint16((Crc << 8) ^ CrcTable[((Crc >> 8) ^ quint8(C)) & 0xFF]);
+    return QByteArray::number(Crc, 16).toUpper().rightJustified(4, '0');
+}
+
+// Commands that only read the device: asked again, they change nothing.
+static const QSet<QByteArray> Queries
+    = { "sid", "vatget", "strns", "scnt", "rtcget", "scashstate", "hdrget", "fmrecrd" };
+
+// The longest answer: a header or a fiscal memory record, a few hundred
+// bytes.
+static constexpr int MaxAnswerBytes = 4096;
+
+// True for a whole answer frame to the command Mnemonic (its name and TAB)
+// or an error frame, with a check sum that matches.
+static bool IsValidAnswer(const QByteArray& Answer, const QByteArray& Mnemonic)
+{
+    if (!Answer.startsWith(STX) || !Answer.endsWith(ETX))
+        return false;
+    const QByteArray Frame = Answer.mid(1, Answer.size() - 2);
+    const qsizetype Mark = Frame.lastIndexOf('#');
+    if (Mark < 0 || Frame.size() - Mark - 1 != 4)
+        return false;
+    const QByteArray Body = Frame.left(Mark);
+    if (!Body.startsWith(Mnemonic) && !Body.startsWith("ERR\t"))
+        return false;
+    return Frame.mid(Mark + 1).toUpper() == Crc16(Body);
+}
 
 // A field of one line, and one of several lines (PosnetField.h).
 static QByteArray F(const char* Key, const QString& Value)
@@ -85,10 +119,7 @@ QByteArray TmtPosnetPrinter::ControlSum(const QByteArray& Data)
         throw Exception(QStringLiteral("Range check error: command of %1 bytes is longer than %2")
                             .arg(Data.size())
                             .arg(MaxBodyLength));
-    quint16 Crc = 0;
-    for (const char C : Data)
-        Crc = quint16((Crc << 8) ^ CrcTable[((Crc >> 8) ^ quint8(C)) & 0xFF]);
-    return QByteArray::number(Crc, 16).toUpper().rightJustified(4, '0');
+    return Crc16(Data);
 }
 
 QByteArray TmtPosnetPrinter::FrameCommand(QByteArray Body)
@@ -98,6 +129,11 @@ QByteArray TmtPosnetPrinter::FrameCommand(QByteArray Body)
     return Body + '#' + ControlSum(Body);
 }
 
+TmtPosnetPrinter::TmtPosnetPrinter()
+{
+    SetAnswerLimit(MaxAnswerBytes);
+}
+
 QByteArray TmtPosnetPrinter::Transact(const QByteArray& Framed, bool WaitAnswer)
 {
     const QByteArray Mnemonic = Framed.left(Framed.indexOf('\t') + 1);
@@ -105,17 +141,20 @@ QByteArray TmtPosnetPrinter::Transact(const QByteArray& Framed, bool WaitAnswer)
     if (!WaitAnswer)
         return {};
     int Attempts = 0;
+    // The exchange is over at the end of a frame, or as soon as the bytes
+    // cannot begin one.
     QByteArray Answer = ReadAnswer(ETX, 255, QByteArray("\t\x02\x03\r\n", 5), [&](const QByteArray& A) {
         QByteArray Clean = A;
         Clean.replace(XON, "");
-        const bool Complete = Clean.startsWith(Mnemonic) || Clean.contains("ERR\t")
-            || (!Clean.isEmpty() && Clean.contains(Mnemonic) && Clean.endsWith(ETX));
-        if (!Complete)
+        const bool Over = Clean.endsWith(ETX) || (!Clean.isEmpty() && !Clean.startsWith(STX));
+        if (!Over)
             DebugLog(u"Posnet SendCommand: "_qs + QString::number(++Attempts));
-        return Complete;
+        return Over;
     });
     Answer.replace(XON, "");
     Log(DecodeWindows1250(Answer));
+    if (!IsValidAnswer(Answer, Mnemonic))
+        return {};
     return Answer;
 }
 
@@ -123,7 +162,20 @@ QByteArray TmtPosnetPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer)
 {
     const QByteArray Framed = FrameCommand(Cmd);
     Log(DecodeWindows1250(Framed));
-    const QByteArray Answer = Transact(Framed, WaitAnswer);
+    QByteArray Answer = Transact(Framed, WaitAnswer);
+    if (WaitAnswer && Answer.isEmpty()) {
+        const QByteArray Name = Cmd.split('\t').first();
+        // A query changes nothing: asked again on a fresh link it tells
+        // what the first would have. For any other command it is unknown
+        // whether the device carried it out.
+        if (!FConnecting && Queries.contains(Name)) {
+            Log(u"No answer to %1, asking again"_qs.arg(FromWire(Name)));
+            Reopen();
+            Answer = Transact(Framed, true);
+        }
+        if (Answer.isEmpty())
+            LinkFault(u"Brak poprawnej odpowiedzi drukarki na polecenie "_qs + FromWire(Name));
+    }
     const int Code = ParseErrorCode(Answer);
     if (Code != 0) {
         const QString Message = PosnetErrorMessage(Code);
@@ -254,6 +306,18 @@ TDateTime TmtPosnetPrinter::GetPrinterDate()
 void TmtPosnetPrinter::SetPrinterDate(TDateTime Value)
 {
     SendCommand("rtcset" + F("da", DateTimeToQt(Value).toString(u"yyyy-MM-dd;HH:mm"_qs)), true);
+}
+
+TDocumentMark TmtPosnetPrinter::ReadDocumentMark(bool Invoice)
+{
+    const QByteArray Answer = SendCommand("scnt", true);
+    TDocumentMark Mark;
+    Mark.Number = GetField(Answer, Invoice ? u"fn"_qs : u"bn"_qs);
+    bool Ok = false;
+    Mark.Counter = Mark.Number.toLongLong(&Ok);
+    if (!Ok)
+        LinkFault(u"Nieczytelny licznik dokumentów drukarki: "_qs + DecodeWindows1250(Answer));
+    return Mark;
 }
 
 QString TmtPosnetPrinter::ReadDocumentNumber()
@@ -496,7 +560,19 @@ QString TmtPosnetPrinter::EndDocument(bool Invoice, const QString& Text)
         EndInvoiceLines(Text);
     else
         EndReceiptLines(Text);
-    return ReadDocumentNumber();
+    return DocumentMark(Invoice).Number;
+}
+
+void TmtPosnetPrinter::AfterClosing(const QByteArray& Cmd)
+{
+    // The receipt stands once the device has taken "trend"; a footer
+    // command that fails is logged, and the next one is still sent.
+    FCancelGuard = false;
+    try {
+        SendCommand(Cmd, true);
+    } catch (const std::exception& E) {
+        Log(u"Po zamknięciu paragonu: "_qs + QString::fromUtf8(E.what()));
+    }
 }
 
 void TmtPosnetPrinter::EndReceiptLines(const QString& Text)
@@ -509,6 +585,8 @@ void TmtPosnetPrinter::EndReceiptLines(const QString& Text)
             FCancelGuard = false;
             try {
                 SendCommand("trnipset" + F("ni", FNip), true);
+            } catch (const ELinkFault&) {
+                throw;
             } catch (const Exception&) {
                 // A printer that refuses the buyer's NIP prints it in the footer.
                 NipFailed = true;
@@ -520,20 +598,22 @@ void TmtPosnetPrinter::EndReceiptLines(const QString& Text)
                 + F("fp", FormatAmount(PaymentsTotal().ToDouble())) + F("fe", u"0"_qs),
             true);
         if (NipFailed)
-            SendCommand("trftrln" + F("id", u"25"_qs) + F("na", u"NIP: "_qs + FNip), true);
-        SendCommand("trftrln" + F("id", u"30"_qs) + F("na", Text), true);
-    } else {
-        // A receipt of containers only.
-        SendCommand("trpackinit", true);
-        for (const IContainer& C : R.ContainersIssued)
-            SendCommand("trpack" + F("ne", u"0"_qs) + F("pr", FormatAmount(C->GetPrice())) + F("st", u"0"_qs)
-                    + F("il", FormatDec(2, qAbs(C->GetQuantity()))),
-                true);
-        for (const IContainer& C : R.ContainersReturned)
-            SendCommand("trpack" + F("ne", u"1"_qs) + F("pr", FormatAmount(C->GetPrice())) + F("st", u"0"_qs)
-                    + F("il", FormatDec(2, qAbs(C->GetQuantity()))),
-                true);
+            AfterClosing("trftrln" + F("id", u"25"_qs) + F("na", u"NIP: "_qs + FNip));
+        AfterClosing("trftrln" + F("id", u"30"_qs) + F("na", Text));
+        AfterClosing("trftrend");
+        return;
     }
+    // A receipt of containers only.
+    SendCommand("trpackinit", true);
+    for (const IContainer& C : R.ContainersIssued)
+        SendCommand("trpack" + F("ne", u"0"_qs) + F("pr", FormatAmount(C->GetPrice())) + F("st", u"0"_qs)
+                + F("il", FormatDec(2, qAbs(C->GetQuantity()))),
+            true);
+    for (const IContainer& C : R.ContainersReturned)
+        SendCommand("trpack" + F("ne", u"1"_qs) + F("pr", FormatAmount(C->GetPrice())) + F("st", u"0"_qs)
+                + F("il", FormatDec(2, qAbs(C->GetQuantity()))),
+            true);
+    // The settlement of containers is closed by its printout.
     SendCommand("trftrend", true);
 }
 

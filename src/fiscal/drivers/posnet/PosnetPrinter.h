@@ -11,15 +11,22 @@ public:
     // The longest frame body the check sum accepts.
     static constexpr int MaxBodyLength = 255;
 
+    TmtPosnetPrinter();
+
     QString GetVersion() override;
     // CRC-16/XMODEM as four upper-case hex digits; a body longer than
     // MaxBodyLength bytes is refused with an exception.
     QByteArray ControlSum(const QByteArray& Data) override;
+    // An awaited answer that does not come whole, with its name and a
+    // matching check sum, is asked for once more when the command is a
+    // query and is otherwise ELinkFault.
     QByteArray SendCommand(const QByteArray& Cmd, bool WaitAnswer) override;
     bool GetInTransaction() override;
     TDateTime GetPrinterDate() override;
     void SetPrinterDate(TDateTime Value) override;
     QString ReadDocumentNumber() override;
+    // "scnt": the count of closed receipts (bn) or invoices (fn).
+    TDocumentMark ReadDocumentMark(bool Invoice) override;
     void CashierLogin(int Checkout, const QString& Cashier) override;
     void CashierLogout(int Checkout, const QString& Cashier) override;
     void ShiftReport(const QString& Name, bool ResetCounters) override;
@@ -76,6 +83,8 @@ private:
     void SendContainer(double Quantity, double Price, bool Storno, int Decimals);
     void CancelTransaction();
     QString EndDocument(bool Invoice, const QString& Text);
+    // A footer command after "trend": its failure is only logged.
+    void AfterClosing(const QByteArray& Cmd);
     void EndReceiptLines(const QString& Text);
     void EndInvoiceLines(const QString& Text);
     QByteArray TrfvFreeData(const QString& Text);

@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/TextUtils.h"
+#include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/drivers/thermal/ThermalErrors.h"
 #include "fiscal/drivers/thermal/ThermalFrame.h"
@@ -21,6 +22,13 @@ static const QByteArray AnswerBytes = QByteArray("\\/P\x1b\r");
 // Fiscal memories hold a few thousand records; a device that never reports
 // the end of them must not hold the program forever.
 static const int MaxDailyRecords = 100000;
+// The longest answer: the status holds about twenty fields, a fiscal memory
+// record a few more.
+static const int MaxAnswerBytes = 1024;
+static const QByteArray FrameStart = QByteArray("\x1bP", 2);
+// The pause before the number is read after a receipt, in read-retry delays
+// (300 ms at the default 50 ms).
+static const int ClosingPauseDelays = 6;
 
 static QByteArray IntBytes(qint64 Value)
 {
@@ -76,25 +84,58 @@ QByteArray TmtThermalPrinter::ControlSum(const QByteArray& Data)
     return ThermalCheckCode(Data);
 }
 
-QByteArray TmtThermalPrinter::SendRaw(const QByteArray& Cmd, bool WaitAnswer)
+TmtThermalPrinter::TmtThermalPrinter()
+{
+    SetAnswerLimit(MaxAnswerBytes);
+}
+
+bool TmtThermalPrinter::Exchange(const QByteArray& Cmd, bool WaitAnswer, QByteArray& Payload)
 {
     FLastAnswerCode.clear();
+    Payload.clear();
     Write(ThermalFrame(Cmd));
     if (!WaitAnswer)
-        return {};
+        return true;
     int Attempts = 0;
+    // The exchange is over once the frame has ended, or once its first
+    // bytes show it cannot be an answer.
     const QByteArray Answer = ReadAnswer('\\', 255, AnswerBytes, [&](const QByteArray& Part) {
-        const bool Complete = IsCompleteThermalAnswer(Part);
-        if (!Complete)
+        const bool Over = IsCompleteThermalAnswer(Part)
+            || (Part.size() >= FrameStart.size() && !Part.startsWith(FrameStart));
+        if (!Over)
             DebugLog(QStringLiteral("Thermal SendCommand: ") + QString::number(++Attempts));
-        return Complete;
+        return Over;
     });
     if (Answer.isEmpty())
-        return {};
+        return false;
     Log(QStringLiteral("Received: ") + FromWire(Answer));
     if (!IsCompleteThermalAnswer(Answer))
-        return {};
-    return CutThermalAnswer(Answer, FLastAnswerCode);
+        return false;
+    Payload = CutThermalAnswer(Answer, FLastAnswerCode);
+    return true;
+}
+
+QByteArray TmtThermalPrinter::SendRaw(const QByteArray& Cmd, bool WaitAnswer)
+{
+    QByteArray Payload;
+    Exchange(Cmd, WaitAnswer, Payload);
+    return Payload;
+}
+
+QByteArray TmtThermalPrinter::Query(const QByteArray& Cmd)
+{
+    QByteArray Payload;
+    if (Exchange(Cmd, true, Payload))
+        return Payload;
+    // A status query changes nothing on the device: asked again on a fresh
+    // link, it tells what the first one would have.
+    if (!FConnecting) {
+        Log(QStringLiteral("No answer to %1, asking again").arg(FromWire(Cmd)));
+        Reopen();
+        if (Exchange(Cmd, true, Payload))
+            return Payload;
+    }
+    LinkFault(QStringLiteral("Drukarka nie odpowiedziała na zapytanie ") + FromWire(Cmd));
 }
 
 QByteArray TmtThermalPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer)
@@ -115,13 +156,15 @@ QByteArray TmtThermalPrinter::SendCommand(const QByteArray& Cmd, bool WaitAnswer
 
 int TmtThermalPrinter::ReadErrorCode()
 {
-    const QByteArray Answer = SendRaw("23#s", true);
-    if (Answer.isEmpty())
-        return 0;
-    const IStringList Fields = Explode(FromWire(Answer), QStringLiteral(";"));
+    // The command's outcome is known only from this answer: without it,
+    // or with a code that is no number, the command may or may not have
+    // been carried out.
+    const IStringList Fields = Explode(FromWire(Query("23#s")), QStringLiteral(";"));
     bool Ok = false;
     const int Code = Fields->Count() > 0 ? Fields->Strings(0).toInt(&Ok) : 0;
-    return Ok ? Code : -1;
+    if (!Ok)
+        LinkFault(QStringLiteral("Nieczytelny stan błędu drukarki"));
+    return Code;
 }
 
 // ---- Connection and device state ----
@@ -144,8 +187,8 @@ bool TmtThermalPrinter::Connect()
 
 void TmtThermalPrinter::ReadTaxRates()
 {
-    const QByteArray Answer = SendRaw("23#s", true);
-    if (Answer.isEmpty())
+    QByteArray Answer;
+    if (!Exchange("23#s", true, Answer) || Answer.isEmpty())
         throw Exception(QStringLiteral("Transmission error"));
     FTaxRates->Clear();
     QString Text = FromWire(Answer);
@@ -200,6 +243,33 @@ QString TmtThermalPrinter::ReadDocumentNumber()
         return {};
     const IStringList Parts = Explode(Fields->Strings(4), QStringLiteral("/"));
     return Parts->Count() > 7 ? Parts->Strings(7) : QString();
+}
+
+TDocumentMark TmtThermalPrinter::ReadDocumentMark(bool Invoice)
+{
+    // kind;receipts;invoices;error;date/lines/number/ - or, on some
+    // devices, one field: a character and the number.
+    const QString Answer = FromWire(Query("50#s"));
+    const IStringList Fields = Explode(Answer, QStringLiteral(";"));
+    TDocumentMark Mark;
+    bool Ok = false;
+    if (Fields->Count() == 1) {
+        Mark.Number = Explode(Answer, QStringLiteral("/"))->Strings(0).mid(1);
+        Mark.Counter = Mark.Number.toLongLong(&Ok);
+    } else if (Fields->Count() >= 5) {
+        // A late answer to another query (the status's "1;26;12;14/...")
+        // has the same start: only one with its date and number is this one.
+        const IStringList Parts = Explode(Fields->Strings(4), QStringLiteral("/"));
+        if (Parts->Count() > 7) {
+            Mark.Counter = Fields->Strings(Invoice ? 2 : 1).toLongLong(&Ok);
+            Mark.Number = Parts->Strings(7);
+        }
+    }
+    if (!Ok)
+        LinkFault(QStringLiteral("Nieczytelny licznik dokumentów drukarki: ") + Answer);
+    if (Mark.Number.isEmpty())
+        Mark.Number = QString::number(Mark.Counter);
+    return Mark;
 }
 
 // ---- Cashier, reports, cash and display ----
@@ -329,8 +399,8 @@ void TmtThermalPrinter::CashOut(double Amount)
 
 double TmtThermalPrinter::GetCashState()
 {
-    const QByteArray Answer = SendRaw("23#s", true);
-    if (Answer.isEmpty())
+    QByteArray Answer;
+    if (!Exchange("23#s", true, Answer) || Answer.isEmpty())
         throw Exception(QStringLiteral("Transmission error"));
     QString Text = FromWire(Answer);
     DeleteThrough(Text, QStringLiteral("/"));
@@ -486,20 +556,28 @@ QByteArray TmtThermalPrinter::ClosingCommand(bool FirstTry, bool Wide)
     return Cmd;
 }
 
+void TmtThermalPrinter::AfterClosing(const QByteArray& Cmd)
+{
+    // The receipt stands once the device has taken its closing; a line
+    // after it that fails is logged, and the next one is still sent.
+    FCancelGuard = false;
+    try {
+        Send(Cmd);
+    } catch (const std::exception& E) {
+        Log(MessageOf(E));
+    }
+}
+
 void TmtThermalPrinter::SendClosingLines(const QString& Text, bool FirstTry)
 {
     if (FReceipt.Items.isEmpty())
         return;
-    try {
-        if (!FirstTry || ContainsText(FVersion, QStringLiteral("emar")))
-            Send("12$z");
-        if (!Text.isEmpty())
-            Send("20;30$z" + ThermalText(Text) + CR);
-        for (const QString& Line : FReceipt.ExtraLines)
-            Send("20;25$z" + ThermalText(Line) + CR);
-    } catch (const std::exception& E) {
-        Log(MessageOf(E));
-    }
+    if (!FirstTry || ContainsText(FVersion, QStringLiteral("emar")))
+        AfterClosing("12$z");
+    if (!Text.isEmpty())
+        AfterClosing("20;30$z" + ThermalText(Text) + CR);
+    for (const QString& Line : FReceipt.ExtraLines)
+        AfterClosing("20;25$z" + ThermalText(Line) + CR);
 }
 
 QString TmtThermalPrinter::EndReceipt(const QString& Text)
@@ -513,7 +591,7 @@ QString TmtThermalPrinter::EndReceipt(const QString& Text)
         SendClosingLines(Text, FirstTry);
     // Except on the wide devices, the first try closes without declaring the
     // cash paid; a device that refuses it gets a second try that declares it.
-    // A second refusal is left to the document number, which tells whether
+    // A second refusal is left to the document count, which tells whether
     // a receipt was made.
     for (bool Done = false; !Done;) {
         const QByteArray Cmd = ClosingCommand(FirstTry, Wide);
@@ -522,6 +600,10 @@ QString TmtThermalPrinter::EndReceipt(const QString& Text)
         try {
             Send(Cmd);
             Done = true;
+        } catch (const ELinkFault&) {
+            // Whether the device took it is unknown: another closing could
+            // only be refused or close twice; the count will tell.
+            throw;
         } catch (const std::exception& E) {
             Log(MessageOf(E));
             Done = !FirstTry;
@@ -530,10 +612,10 @@ QString TmtThermalPrinter::EndReceipt(const QString& Text)
     }
     if (!Elzab) {
         SendClosingLines(Text, FirstTry);
-        Send("28;0$z");
+        AfterClosing("28;0$z");
     }
-    QThread::msleep(300);
-    return ReadDocumentNumber();
+    QThread::msleep(WaitCap(ClosingPauseDelays * RetryDelayMs()));
+    return DocumentMark(false).Number;
 }
 
 QByteArray TmtThermalPrinter::InvoiceHeader(
@@ -574,5 +656,5 @@ void TmtThermalPrinter::BeginInvoice(const QString& Number, const QString& Nip, 
 QString TmtThermalPrinter::EndInvoice(const QString&)
 {
     Send("1;0;$e" + QByteArray(1, CR) + AmountBytes(CashTotal()) + '/' + AmountBytes(ReceiptTotal()) + '/');
-    return ReadDocumentNumber();
+    return DocumentMark(true).Number;
 }

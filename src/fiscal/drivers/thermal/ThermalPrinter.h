@@ -14,7 +14,7 @@
 class TmtThermalPrinter : public TmtFiscalPrinter
 {
 public:
-    TmtThermalPrinter() = default;
+    TmtThermalPrinter();
 
     QByteArray ControlSum(const QByteArray& Data) override;
     QString GetVersion() override;
@@ -26,6 +26,9 @@ public:
     // raised unless the error handler takes it.
     QByteArray SendCommand(const QByteArray& Cmd, bool WaitAnswer) override;
     QString ReadDocumentNumber() override;
+    // "50#s": the receipts or the invoices counted so far and the last
+    // document's number.
+    TDocumentMark ReadDocumentMark(bool Invoice) override;
     void CashierLogin(int Checkout, const QString& Cashier) override;
     void CashierLogout(int Checkout, const QString& Cashier) override;
     void ShiftReport(const QString& Name, bool ResetCounters) override;
@@ -70,8 +73,8 @@ public:
     // One exchange without check code and without error check; the answer's
     // payload, empty when none was wanted or no whole answer came.
     QByteArray SendRaw(const QByteArray& Cmd, bool WaitAnswer);
-    // The printer's last error code: 0 without an answer, -1 when the
-    // answer holds no number.
+    // The printer's last error code; ELinkFault when no answer comes (also
+    // after asking once more) or it holds no number.
     int ReadErrorCode();
     // Fills TaxRates with the seven rates of the letters A to G.
     void ReadTaxRates();
@@ -84,6 +87,14 @@ public:
 
 private:
     void Send(const QByteArray& Cmd) { SendCommand(Cmd, false); }
+    // One exchange without check code: true when no answer was wanted or a
+    // whole answer came, whose payload is then in Payload.
+    bool Exchange(const QByteArray& Cmd, bool WaitAnswer, QByteArray& Payload);
+    // A status query whose answer must come: asked once more on a fresh
+    // link, then ELinkFault.
+    QByteArray Query(const QByteArray& Cmd);
+    // A command after the receipt's closing: its failure is only logged.
+    void AfterClosing(const QByteArray& Cmd);
     QByteArray Prep(const QString& Text) { return ThermalText(PrepareText(Text, true)); }
     QByteArray QuantityBytes(double Value) const;
     QByteArray SaleLineCommand(
