@@ -2,7 +2,7 @@
 
 #include "core/Exception.h"
 
-void TInProcessLink::Open()
+void TInProcessLink::Open(int)
 {
     if (!FDevice.Accepts())
         throw Exception(QStringLiteral("Connection refused"));
@@ -11,7 +11,7 @@ void TInProcessLink::Open()
     FOpen = true;
 }
 
-void TInProcessLink::Write(const QByteArray& Data)
+void TInProcessLink::Write(const QByteArray& Data, int)
 {
     if (!FOpen)
         throw Exception(QStringLiteral("Not Connected"));

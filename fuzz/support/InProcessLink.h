@@ -30,10 +30,10 @@ public:
     {
     }
 
-    void Open() override;
+    void Open(int TimeoutMs) override;
     void Close() override { FOpen = false; }
     bool IsOpen() override { return FOpen; }
-    void Write(const QByteArray& Data) override;
+    void Write(const QByteArray& Data, int TimeoutMs) override;
     bool WaitForData(int WaitMs) override;
     char TakeByte() override { return FReceived.at(FTaken++); }
     bool IsNetwork() const override { return true; }
