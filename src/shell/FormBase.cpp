@@ -8,6 +8,7 @@
 #include "shell/BrowserPage.h"
 #include "shell/ChildForm.h"
 #include "shell/MessageBoxes.h"
+#include "shell/NavigationPolicy.h"
 #include "shell/Trace.h"
 #include "shell/UI.h"
 
@@ -77,9 +78,16 @@ QWebEnginePage* TFormBase::Page() const
 
 void TFormBase::RunScript(const QString& Code)
 {
-    // Before the first page there is nothing to run the script in.
-    if (FPage && !FPage->url().isEmpty())
+    // Answers, events and log lines are the service's business alone: a
+    // document of another site shown in the window (a popup that went
+    // elsewhere) hears nothing, and before the first page there is no
+    // document at all.
+    if (!FPage)
+        return;
+    if (FPage->ShowsSupportedDocument())
         FPage->runJavaScript(Code);
+    else if (!FPage->url().isEmpty())
+        Trace(u"script"_qs, u"withheld from "_qs + FPage->url().toString());
 }
 
 void TFormBase::ConsoleLog(const QString& Text)
@@ -192,14 +200,15 @@ void TFormBase::HandleCommand(const TAsyncMessageData& Data)
 void TFormBase::OpenUrlOutside(const QString& Url)
 {
     const QUrl Target(Url);
-    // Only web addresses go to the system browser; a file or custom scheme
-    // could start a program.
-    if (!Target.isValid() || (Target.scheme() != u"http" && Target.scheme() != u"https")) {
+    if (!IsOpenableOutside(Target)) {
+        Trace(u"open-url"_qs, u"refused "_qs + Url);
         ConsoleLog(u"Odrzucono adres: "_qs + Url);
         return;
     }
-    if (Ask(u"Otworzyć adres "_qs + Url + u" w przeglądarce systemowej?"_qs))
-        QDesktopServices::openUrl(Target);
+    if (!Ask(u"Otworzyć adres "_qs + Url + u" w przeglądarce systemowej?"_qs))
+        return;
+    const bool Started = QDesktopServices::openUrl(Target);
+    Trace(u"open-url"_qs, (Started ? QString() : u"failed "_qs) + Url);
 }
 
 TChildForm* TFormBase::CreateChildForm()
@@ -282,7 +291,7 @@ void TFormBase::SendSettingsToPage()
     // only to a document of a supported origin, so the text needs no
     // encoding and never reaches a page of another site that may have
     // replaced this one in the meantime.
-    if (FPage && UI->IsSupportedUrl(FPage->url())) {
+    if (FPage && FPage->ShowsSupportedDocument()) {
         UI->PageSettingsPushed(UI->Settings().AsJSON());
         FPage->runJavaScript(UiSettingsPushedScript(), UiBridgeWorldId);
     }

@@ -37,6 +37,7 @@ public:
     void QueueCommand(int Command, const QVariantList& Args = {});
 
     QWebEnginePage* Page() const;
+    TBrowserPage* BrowserPage() const { return FPage; }
     QWebEngineView* View() const { return FView; }
     // The control holding the browser and the developer tools.
     QWidget* BrowserControl() const;

@@ -9,7 +9,10 @@
 #include "settings/LegacySettings.h"
 #include "settings/RemoteHelp.h"
 #include "settings/UISettings.h"
+#include "shell/BrowserPage.h"
 #include "shell/ChildForm.h"
+#include "shell/MenuPanel.h"
+#include "shell/NavigationPolicy.h"
 #include "shell/PageValues.h"
 #include "shell/SpeedButtonRotated.h"
 #include "shell/Icons.h"
@@ -20,9 +23,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -76,6 +79,11 @@ TMainForm::TMainForm()
         QueueCommand(cmdCefUpdateUi);
     });
     connect(P, &QWebEnginePage::urlChanged, this, &TMainForm::AddressChanged);
+    connect(P, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& Info) {
+        if (Info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            PageLoadEnded(Info.url(), Info.errorCode());
+    });
+    BrowserPage()->SetNavigationFilter([this](const QUrl& Url, bool) { return NavigationAllowed(Url); });
 
     SendSettingsToPage();
     FStartUrl = NormalizeLocation(UI->Settings().GetValue(u"/ui/location"_qs, QString()));
@@ -135,28 +143,8 @@ void TMainForm::CreateTopBar()
     Bar->setContentsMargins(0, 0, 5, 0);
     Bar->setSpacing(0);
 
-    FPnlMenu = new QWidget(FTopBar);
-    FPnlMenu->setObjectName(u"pnlMenu"_qs);
-    FPnlMenu->setCursor(Qt::PointingHandCursor);
-    FPnlMenu->setAttribute(Qt::WA_Hover);
-    auto* Menu = new QHBoxLayout(FPnlMenu);
-    Menu->setContentsMargins(0, 0, 0, 0);
-    Menu->setSpacing(3);
-    FMenuImage = FlatButton(FPnlMenu, MakeIcon(TIcon::Menu), 50);
-    FLbMenuTitle = new QLabel(u"KALVETOR UI"_qs, FPnlMenu);
-    FLbMenuTitle->setFixedWidth(200);
-    FLbMenuTitle->setContentsMargins(0, 0, 0, 5);
-    FLbMenuTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont Font = FLbMenuTitle->font();
-    Font.setPixelSize(20);
-    Font.setBold(true);
-    FLbMenuTitle->setFont(Font);
-    Menu->addWidget(FMenuImage);
-    Menu->addWidget(FLbMenuTitle);
-    SetMenuHighlight(false);
-    for (QWidget* W : {static_cast<QWidget*>(FPnlMenu), static_cast<QWidget*>(FLbMenuTitle)})
-        W->installEventFilter(this);
-    connect(FMenuImage, &QToolButton::clicked, this, [this] { QueueCommand(cmdToogleMenu); });
+    FPnlMenu = new TMenuPanel(MakeIcon(TIcon::Menu), FTopBar);
+    connect(FPnlMenu, &TMenuPanel::Clicked, this, [this] { QueueCommand(cmdToogleMenu); });
     Bar->addWidget(FPnlMenu);
     Bar->addStretch(1);
 
@@ -193,26 +181,6 @@ void TMainForm::CreateTopBar()
     connect(FBtnClose, &QToolButton::clicked, this, &QWidget::close);
 }
 
-void TMainForm::SetMenuHighlight(bool On)
-{
-    const char* Back = On ? MenuHoverColor : TopBarColor;
-    FPnlMenu->setStyleSheet(QStringLiteral("#pnlMenu, QLabel { background: %1; } QLabel { color: %2; }")
-                                .arg(QLatin1String(Back), On ? u"#FFFFFF"_qs : u"#C0C0C0"_qs));
-}
-
-bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Watched == FPnlMenu || Watched == FLbMenuTitle) {
-        if (Event->type() == QEvent::Enter)
-            SetMenuHighlight(true);
-        else if (Event->type() == QEvent::Leave)
-            SetMenuHighlight(false);
-        else if (Event->type() == QEvent::MouseButtonRelease)
-            QueueCommand(cmdToogleMenu);
-    }
-    return TFormBase::eventFilter(Watched, Event);
-}
-
 QString TMainForm::NormalizeLocation(const QString& Address) const
 {
     return NormalizeLocation(Address, UI->Options().ServiceDomain, UI->Options().LoginUrl);
@@ -234,12 +202,63 @@ void TMainForm::Navigate(const QString& Address)
     View()->load(QUrl(Address));
 }
 
+bool TMainForm::NavigationAllowed(const QUrl& Url)
+{
+    if (IsAllowedInMainWindow(Url, UI->SupportedDomains()))
+        return true;
+    // The page stays as it is; the user may open the address elsewhere.
+    Trace(u"navigation"_qs, u"refused "_qs + Url.toString());
+    QueueCommand(cmdUiOpenUrl, {Url.toString()});
+    return false;
+}
+
+void TMainForm::PageLoadEnded(const QUrl& Url, int StatusCode)
+{
+    switch (LoadEndActionFor(Url, StatusCode)) {
+    case TLoadEndAction::Recover: {
+        const QString Target = NormalizeLocation(FLocation);
+        Trace(u"page"_qs, Url.toString() + u" -> "_qs + Target);
+        // Not from inside the browser's notification.
+        QMetaObject::invokeMethod(this, [this, Target] { Navigate(Target); }, Qt::QueuedConnection);
+        return;
+    }
+    case TLoadEndAction::Ignore:
+        return;
+    case TLoadEndAction::Decorate:
+        break;
+    }
+    QString Error;
+    if (!FDecoration.Decorate([this](const QString& Script) { RunScript(Script); }, FTopBar->isHidden(), &Error)) {
+        Trace(u"decoration"_qs, Error + u" (the page stays as it is)"_qs, true);
+        return;
+    }
+    Trace(u"decoration"_qs, Url.toString());
+    FFirstLoad = false;
+}
+
+void TMainForm::ToggleMenu()
+{
+    RunScript(FDecoration.ToggleMenuScript());
+    Trace(u"menu"_qs, u"toggled"_qs);
+}
+
+void TMainForm::ShowSettingsDialog()
+{
+    // The file first: without it the page is left as it is.
+    const QString Script = FDecoration.SettingsDialogScript();
+    SendSettingsToPage();
+    RunScript(Script);
+    Trace(u"settings"_qs, u"dialog"_qs);
+}
+
 void TMainForm::AddressChanged(const QUrl& Url)
 {
     if (!FLocation.isEmpty())
         return;
     const QString Address = Url.toString();
-    if (Address.isEmpty() || Address == u"about:invalid" || Address == u"about:blank"
+    // Blank and blocked documents ("about:blank#blocked") are no page to
+    // come back to.
+    if (Address.isEmpty() || Address.startsWith(u"about:"_qs, Qt::CaseInsensitive)
         || Address.contains(UI->Options().LoginMarker(), Qt::CaseInsensitive))
         return;
     FLocation = Address;
@@ -367,7 +386,11 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
             FOcr->Read();
         break;
     case cmdToogleMenu:
+        ToggleMenu();
+        break;
     case cmdSettings:
+        ShowSettingsDialog();
+        break;
     case cmdUpdate:
     case cmdScanImage:
     case cmdPairDevice:

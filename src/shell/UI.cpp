@@ -74,7 +74,10 @@ void TUI::SetupProfile()
     // A page from a file reads neither other files nor other sites.
     S->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     S->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    // Each page is granted the clipboard while it shows the service
+    // (TBrowserPage); pages of other sites never have it.
+    S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    S->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     S->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     // WebRTC keeps to proxied routes: the local addresses stay private.
     S->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
