@@ -118,12 +118,15 @@ async function openPopup(opener, url) {
   return popup;
 }
 
-test('a foreign frame in the service\'s page runs in a process of its own and reaches nothing', async () => {
-  await addFrame(page, '/popup.html?own');
+test('a foreign frame in a page of the service runs in a process of its own and reaches nothing', async () => {
+  // The main window refuses foreign frames outright (deco.mjs); a popup of
+  // the service follows no navigation policy and takes them.
+  const host = await openPopup(page, `${web.base}/popup.html?host`);
+  await addFrame(host, '/popup.html?own');
   const mark = shell.lines.length;
-  await addFrame(page, attackUrl('frame'));
+  await addFrame(host, attackUrl('frame'));
   const out = await report('frame');
-  await assertRepelled(out, ['top', 'parent', 'top.frames[0]'], mark, [`${web.base}/app.html`]);
+  await assertRepelled(out, ['top', 'parent', 'top.frames[0]'], mark, [`${web.base}/popup.html?host`]);
   assert.ok((await outOfProcessFrames()).some((u) => u.startsWith(attackUrl('frame'))),
     'the foreign frame has a renderer of its own');
 });
