@@ -5,6 +5,7 @@
 #include "shell/BrowserRuntime.h"
 #include "shell/MainForm.h"
 #include "shell/MessageBoxes.h"
+#include "shell/PagePrinting.h"
 #include "shell/ShellOptions.h"
 #include "shell/Trace.h"
 #include "shell/UI.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
     }
     SetTraceEnabled(Options.Trace);
     TMessageBoxes::SetAutoAnswer(Options.AutoAnswer);
+    TPagePrinting::SetAutoTarget(Options.AutoPrint);
 
     PrepareBrowserRuntime(Options);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -9,6 +9,7 @@
 #include "shell/ChildForm.h"
 #include "shell/MessageBoxes.h"
 #include "shell/NavigationPolicy.h"
+#include "shell/PagePrinting.h"
 #include "shell/Trace.h"
 #include "shell/UI.h"
 
@@ -54,6 +55,7 @@ void TFormBase::CreateBrowser()
         },
         this);
     FBridge->Install();
+    new TPagePrinting(this);
 
     connect(FPage, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest Request) {
         Request.accept();

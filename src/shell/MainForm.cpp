@@ -188,7 +188,8 @@ QString TMainForm::NormalizeLocation(const QString& Address) const
 
 QString TMainForm::NormalizeLocation(const QString& Address, const QString& ServiceDomain, const QString& LoginUrl)
 {
-    if (IsSupportedHost(QUrl(Address).host(), {ServiceDomain}))
+    // The service may have several domains, ";" between them.
+    if (IsSupportedHost(QUrl(Address).host(), ServiceDomain.split(u';')))
         return Address;
     return LoginUrl;
 }

@@ -45,6 +45,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.DataDir = Value;
         else if (TakeValue(Arguments, I, u"--auto-answer"_qs, Value))
             O.AutoAnswer = Value;
+        else if (TakeValue(Arguments, I, u"--auto-print"_qs, Value))
+            O.AutoPrint = Value;
         else if (TakeValue(Arguments, I, u"--remote-debugging-port"_qs, Value)) {
             bool Ok = false;
             O.RemoteDebuggingPort = Value.toInt(&Ok);
@@ -62,6 +64,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
         O.Error = u"Pusta domena usługi"_qs;
     if (O.AutoAnswer.isEmpty())
         O.AutoAnswer = qEnvironmentVariable("KALVETOR_AUTO_ANSWER");
+    if (O.AutoPrint.isEmpty())
+        O.AutoPrint = qEnvironmentVariable("KALVETOR_AUTO_PRINT");
     if (O.DataDir.isEmpty())
         O.DataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     O.DataDir = QDir(O.DataDir).absolutePath();
@@ -77,6 +81,7 @@ QString TShellOptions::Usage()
                           "  --data-dir DIR               settings and browser data (default: XDG data folder)\n"
                           "  --remote-debugging-port N    DevTools protocol on 127.0.0.1:N\n"
                           "  --auto-answer yes|no         answer every question without asking\n"
+                          "  --auto-print PRINTER|FILE.pdf  answer the print dialog without showing it\n"
                           "  --trace                      log what the shell does on stderr\n");
 }
 

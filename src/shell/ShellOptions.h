@@ -17,6 +17,8 @@ struct TShellOptions {
     // Loopback port of the DevTools protocol; 0 = off.
     int RemoteDebuggingPort = 0;
     QString AutoAnswer;
+    // The print dialog's answer in unattended runs: a printer or a .pdf file.
+    QString AutoPrint;
     bool Trace = false;
     bool Help = false;
     QString Error;
