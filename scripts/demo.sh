@@ -2,15 +2,22 @@
 # Runs the shell on the local demo of the cloud service (demo/) with a
 # simulated Thermal fiscal printer; everything stays on 127.0.0.1.
 #
-#   scripts/demo.sh [--autorun receipt|invoice|none] [--seconds N]
+#   scripts/demo.sh [--autorun receipt|invoice|scan|none] [--seconds N]
 #                   [--port N] [--printer-port N] [--headless] [--no-build]
 #
 # With a display the window stays until it is closed. Without one (or with
 # --headless) the shell runs on a private X server: the sales page prints a
-# sample receipt by itself (--autorun, default receipt), a screenshot is
+# sample receipt by itself (--autorun, default receipt; scan pairs a
+# simulated barcode scanner and scans two products first), a screenshot is
 # taken, and the script ends within --seconds (default 120); its exit status
 # says whether the document was printed. --no-build runs what is built.
 # Files of the run: build/demo-run/ (screenshot.png, paper.txt, logs, data/).
+#
+# With a display, the shell runs installed from its self-extracting installer
+# (build/demo-run/prefix), and the page's update buttons update it to the
+# next build number from a local HTTPS server with a CA of the demo's own
+# (files of the update: build/demo-run/update/); the updated shell starts
+# again and the script ends when it is closed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KALVETOR_BUILD_DIR:-$root/build}
@@ -30,16 +37,23 @@ while [ $# -gt 0 ]; do
     --printer-port) printer_port=${2:?}; shift 2 ;;
     --headless) headless=1; shift ;;
     --no-build) build_first=""; shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) echo "demo: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
-case "$autorun" in ''|receipt|invoice|none) ;; *) echo "demo: --autorun takes receipt, invoice or none" >&2; exit 2 ;; esac
+case "$autorun" in ''|receipt|invoice|scan|none) ;; *) echo "demo: --autorun takes receipt, invoice, scan or none" >&2; exit 2 ;; esac
 
 # Without a display: build first, then run this script again on a private X
 # server that xvfb-run removes when the script ends.
 if [ -z "${KALVETOR_DEMO_UNDER_XVFB:-}" ]; then
-  [ -n "$build_first" ] && bash "$root/scripts/build.sh" Kalvetor_UI kalvetor-printer-sim
+  if [ -n "$build_first" ]; then
+    bash "$root/scripts/build.sh" Kalvetor_UI kalvetor-printer-sim kalvetor-keyboard-sim
+    # The installers the demo installs from and updates to.
+    if [ -z "$headless" ] && [ -n "${DISPLAY:-}" ]; then
+      bash "$root/scripts/build.sh" Kalvetor_UI_next kalvetor-fiscal
+      bash "$root/packaging/make-packages.sh" "$build" >/dev/null
+    fi
+  fi
   if [ -n "$headless" ] || [ -z "${DISPLAY:-}" ]; then
     exec env KALVETOR_DEMO_UNDER_XVFB=1 KALVETOR_DEMO_HEADLESS=1 \
       xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash "$0" \
@@ -78,15 +92,47 @@ wait_for() {
   return 1
 }
 
+# The update's side of the demo: installs this version into $run/prefix,
+# starts the HTTPS server with the next version's installer and a CA of the
+# demo's own, and points the shell at both; shell_bin becomes the installed
+# program and update_log the log its update's installer writes.
+start_update_server() {
+  local up=$run/update
+  rm -rf "$up"
+  mkdir -p "$up"
+  bash "$root/tools/update-server/make-test-ca.sh" "$up/ca" "Kalvetor UI demo CA"
+  sh "$(ls "$build"/packages/Kalvetor_UI-*.sh)" --silent --prefix "$run/prefix" 2>"$up/install.log" \
+    || { echo "demo: the installer failed (see $up/install.log)" >&2; exit 1; }
+  python3 "$root/tools/update-server/update_server.py" --cert "$up/ca/server.pem" --key "$up/ca/server.key" \
+    --official "$(ls "$build"/packages/next/Kalvetor_UI-*.sh)" --rate 400000 >"$up/server.out" 2>"$up/server.log" &
+  pids+=($!)
+  wait_for "$up/server.out" '^ready' 20 "${pids[-1]}" || { echo "demo: the update server did not start (see $up/server.log)" >&2; exit 1; }
+  local host=127.0.0.1:$(sed -n 's/^port //p' "$up/server.out")
+  python3 - "$run/data/settings.json" "$host" <<'PY'
+import json, os, sys
+path, host = sys.argv[1:]
+tree = json.load(open(path, encoding="utf-8"))
+tree.setdefault("update", {})["host"] = host
+with open(path + ".tmp", "w", encoding="utf-8") as f:
+    json.dump(tree, f, indent=2, ensure_ascii=False)
+os.replace(path + ".tmp", path)
+PY
+  # The download folder stays among the demo's files.
+  export KALVETOR_UPDATE_CA=$up/ca/ca.pem XDG_DATA_HOME=$up/data
+  update_log=$up/data/tolvaren/KalvetorUI/download/setup_3000.log
+  shell_bin=$run/prefix/bin/Kalvetor_UI
+  echo "demo: shell installed in $run/prefix; update server https://$host with $(basename "$(ls "$build"/packages/next/Kalvetor_UI-*.sh)")"
+}
+
 "$build/bin/kalvetor-printer-sim" --tcp "127.0.0.1:$printer_port" --paper "$run/paper.txt" \
   >"$run/printer.out" 2>"$run/printer.log" &
 pids+=($!)
-wait_for "$run/printer.out" '^ready' 10 "${pids[-1]}" || { echo "demo: the printer simulator did not start (see $run/printer.log)" >&2; exit 1; }
+wait_for "$run/printer.out" '^ready' 60 "${pids[-1]}" || { echo "demo: the printer simulator did not start (see $run/printer.log)" >&2; exit 1; }
 printer="$(sed -n 's/^tcp //p' "$run/printer.out" | head -1)"
 
 python3 "$root/demo/server.py" "$web_port" >"$run/web.out" 2>"$run/web.log" &
 pids+=($!)
-wait_for "$run/web.out" '^[0-9]' 10 "${pids[-1]}" || { echo "demo: the demo server did not start (see $run/web.log)" >&2; exit 1; }
+wait_for "$run/web.out" '^[0-9]' 60 "${pids[-1]}" || { echo "demo: the demo server did not start (see $run/web.log)" >&2; exit 1; }
 base="http://127.0.0.1:$(head -1 "$run/web.out")"
 
 # The printer settings, the first page (the login page, or the sales page
@@ -117,12 +163,35 @@ export XDG_CONFIG_HOME="$run/config"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 args=(--data-dir "$run/data" --domain 127.0.0.1 --service-url "$base/login" --trace)
 echo "demo: service $base, printer simulator $printer (Thermal), paper roll $run/paper.txt"
+echo "demo: a barcode scanner without hardware: $build/bin/kalvetor-keyboard-sim x11 czytnik 5901234123457"
 
 if [ -z "$headless" ]; then
+  shell_bin=$build/bin/Kalvetor_UI
+  update_log=/dev/null
+  if compgen -G "$build/packages/next/Kalvetor_UI-*.sh" >/dev/null; then
+    start_update_server
+  else
+    echo "demo: no installers in $build/packages (packaging/make-packages.sh): the update buttons have no server"
+  fi
   echo "demo: close the window to end"
-  "$build/bin/Kalvetor_UI" "${args[@]}" 2> >(tee "$run/shell.log" >&2) &
+  "$shell_bin" "${args[@]}" 2> >(tee "$run/shell.log" >&2) &
   pids+=($!)
   wait "${pids[-1]}" || true
+  # An update ends the shell, and its installer swaps the program and starts
+  # it again (its lines go to the installer's log): the demo lasts until the
+  # last shell is closed.
+  restarts=0
+  while [ "$(cat "$run/shell.log" "$update_log" 2>/dev/null | grep -c 'update: installer started')" -gt $restarts ]; do
+    restarts=$((restarts + 1))
+    deadline=$((SECONDS + 120))
+    until [ "$(cat "$update_log" 2>/dev/null | grep -c 'uruchomiono ponownie')" -ge $restarts ]; do
+      [ $SECONDS -lt $deadline ] || { echo "demo: the update's installer did not start the shell again (see $update_log)" >&2; exit 1; }
+      sleep 1
+    done
+    restarted=$(sed -n 's/.*uruchomiono ponownie Kalvetor UI (PID \([0-9]*\)).*/\1/p' "$update_log" | tail -1)
+    echo "demo: updated; the shell runs again (PID $restarted), close its window to end"
+    while kill -0 "$restarted" 2>/dev/null; do sleep 1; done
+  done
   exit 0
 fi
 
@@ -136,7 +205,21 @@ if ! wait_for "$run/shell.log" '\[demo\] Strona gotowa' "$seconds" "$shell"; the
   echo "demo: the sales page did not come up (see $run/shell.log)" >&2
   status=1
 elif [ -n "$autorun" ]; then
-  if ! wait_for "$run/shell.log" '\[demo\] ← \(receiptPrinted\|bh\)(' $((deadline - SECONDS)) "$shell"; then
+  if [ "$autorun" = scan ]; then
+    # The page asks to pair; the simulated scanner types a code for the
+    # pairing, then the codes of two products of the catalogue.
+    scanner=("$build/bin/kalvetor-keyboard-sim" x11 czytnik)
+    if ! wait_for "$run/shell.log" '\[demo\] → ui.pairDevice' 30 "$shell" ||
+       ! "${scanner[@]}" 123456789 >/dev/null ||
+       ! wait_for "$run/shell.log" '\[demo\] ← uiOnDevicePaired' 30 "$shell" ||
+       ! "${scanner[@]}" 5901234123457 5900000000022 >/dev/null; then
+      echo "demo: the simulated scanner could not be paired (see $run/shell.log)" >&2
+      status=1
+    fi
+  fi
+  if [ $status -ne 0 ]; then
+    :
+  elif ! wait_for "$run/shell.log" '\[demo\] ← \(receiptPrinted\|bh\)(' $((deadline - SECONDS)) "$shell"; then
     echo "demo: no answer from the printer in $seconds s (see $run/shell.log)" >&2
     status=1
   elif ! grep -q '\[demo\] ← receiptPrinted([0-9]*, true' "$run/shell.log"; then

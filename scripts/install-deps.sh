@@ -12,8 +12,9 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libhpdf-dev zlib1g-dev libjpeg-dev
   libsane-dev sane-utils libsane1
   libcups2-dev cups printer-driver-cups-pdf poppler-utils libjs-jquery
-  xvfb xauth x11-utils libxtst6 imagemagick socat python3 nodejs
-  fonts-dejavu-core procps
+  libx11-dev libxi-dev libxtst-dev
+  xvfb xauth x11-utils libxtst6 xdotool imagemagick socat python3 nodejs
+  fonts-dejavu-core procps openssl
 )
 
 missing=()

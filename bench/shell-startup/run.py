@@ -7,6 +7,10 @@ The two programs are started alternately; for each run the time from process
 start to that request is taken, with the CPU time the process tree had used by
 then, and, after the page has settled, the PSS of the process and all its
 descendants. Each process is stopped by its PID.
+
+With --busy N, N processes that keep a core busy each run beside both
+programs for the whole run (the loaded variant): a busy workstation, where
+whatever the shell does besides loading the page competes with it.
 """
 import argparse
 import http.server
@@ -178,6 +182,12 @@ def stop(proc, tree, timeout=15):
     return len(left)
 
 
+def start_busy(count):
+    """Processes that spin on a core each until stopped."""
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"], stdin=subprocess.DEVNULL)
+            for _ in range(count)]
+
+
 def run_once(kind, command, env, server, run_id, settle, timeout, log_path):
     with open(log_path, "ab") as log:
         started, started_wall = time.monotonic(), time.time()
@@ -213,6 +223,8 @@ def main():
     parser.add_argument("--warmup", type=int, default=1, help="unmeasured runs of each first (default 1)")
     parser.add_argument("--settle", type=float, default=1.0, help="seconds between readiness and PSS (default 1)")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds a run may take to get ready")
+    parser.add_argument("--busy", type=int, default=0,
+                        help="processes keeping a core busy beside both programs (default 0)")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="kalvetor-startup-")
@@ -242,6 +254,9 @@ def main():
 
     results = {"shell": [], "reference": []}
     counter = 0
+    busy = start_busy(args.busy)
+    if busy:
+        print(f"{len(busy)} busy process(es) beside both programs")
     try:
         for round_ in range(args.warmup + args.runs):
             measured = round_ >= args.warmup
@@ -259,6 +274,9 @@ def main():
                     results[kind].append((seconds, pss, cpu))
                 time.sleep(0.5)
     finally:
+        for proc in busy:
+            proc.kill()
+            proc.wait()
         server.close()
         if xvfb:
             xvfb.terminate()

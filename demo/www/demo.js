@@ -8,14 +8,16 @@
   var inShell = typeof ui !== 'undefined' && !!ui.getVersion();
   var $id = function (id) { return document.getElementById(id); };
 
+  // EAN-13 codes with their check digits, for a barcode scanner.
   var CATALOG = [
-    { symbol: 'KAW-01', name: 'Kawa ziarnista 1 kg', price: 59.99, taxLetter: 'A' },
-    { symbol: 'CHL-02', name: 'Chleb żytni 500 g', price: 6.49, taxLetter: 'C' },
-    { symbol: 'MLK-03', name: 'Mleko 3,2% 1 l', price: 4.29, taxLetter: 'C' },
-    { symbol: 'SOK-04', name: 'Sok "Jabłko & Mięta"', price: 7.80, taxLetter: 'B' },
-    { symbol: 'KSI-05', name: 'Książka „Pan Tadeusz”', price: 34.90, taxLetter: 'C' },
-    { symbol: 'USL-06', name: 'Naprawa ekspresu', price: 120.00, taxLetter: 'A' },
+    { symbol: 'KAW-01', ean: '5901234123457', name: 'Kawa ziarnista 1 kg', price: 59.99, taxLetter: 'A' },
+    { symbol: 'CHL-02', ean: '5900000000015', name: 'Chleb żytni 500 g', price: 6.49, taxLetter: 'C' },
+    { symbol: 'MLK-03', ean: '5900000000022', name: 'Mleko 3,2% 1 l', price: 4.29, taxLetter: 'C' },
+    { symbol: 'SOK-04', ean: '5900000000039', name: 'Sok "Jabłko & Mięta"', price: 7.80, taxLetter: 'B' },
+    { symbol: 'KSI-05', ean: '9788301012342', name: 'Książka „Pan Tadeusz”', price: 34.90, taxLetter: 'C' },
+    { symbol: 'USL-06', ean: '5900000000060', name: 'Naprawa ekspresu', price: 120.00, taxLetter: 'A' },
   ];
+  var SCANNER = 'BarcodeScanner';
   var TAX_RATES = { A: '23%', B: '8%', C: '5%', D: '0%' };
   var BANK_ACCOUNT = '61 1090 1014 0000 0712 1981 2874';
   // Payment kinds of the printer interface: cash, card, transfer.
@@ -47,6 +49,7 @@
     CATALOG.forEach(function (product) {
       var row = body.insertRow();
       cell(row, product.symbol);
+      cell(row, product.ean);
       cell(row, product.name);
       cell(row, money(Math.round(product.price * 100)));
       cell(row, product.taxLetter + ' ' + TAX_RATES[product.taxLetter]);
@@ -196,7 +199,48 @@
       'Klucz sprzętowy: ' + ui.getHardwareKey(),
     ].join('\n');
   }
-  window.demoSettingsChanged = function () { if (inShell) showSettings(); };
+  window.demoSettingsChanged = function () { if (inShell) { showSettings(); showScanner(); } };
+
+  // The paired scanner, as this page stored it: a device name in Base64.
+  function showScanner() {
+    var stored = ui.getConfig('/device/' + SCANNER, '');
+    var name = '';
+    try { name = stored ? decodeURIComponent(escape(atob(stored))) : ''; } catch (e) { name = stored; }
+    $id('scannerState').textContent = name ? 'Sparowany: ' + name : 'Brak sparowanego czytnika.';
+    $id('unpairScanner').disabled = !name;
+  }
+
+  function pairScanner() {
+    if (!requireShell('Parowanie')) return;
+    call('showDevicePairForm', ['Parowanie czytnika kodów kreskowych']);
+    call('pairDevice', [SCANNER]);
+  }
+
+  window.demoUiOnDevicePaired = function (kind, name) {
+    call('setConfig', ['/device/' + kind, name]);
+    call('closeDevicePairForm', []);
+    showScanner();
+  };
+  window.demoUiOnDeviceUnpaired = function (kind) {
+    ui.setConfig('/device/' + kind, '');
+    showScanner();
+  };
+  window.demoDialogCancelled = function () {
+    call('pairDeviceCancel', [SCANNER]);
+    call('closeDevicePairForm', []);
+  };
+  // A scanned code puts its product into the sale.
+  window.demoOnBarcode = function (reader, code) {
+    var product = CATALOG.find(function (p) { return p.ean === code; });
+    if (!product) {
+      window.bh('Nieznany kod kreskowy ' + code + '.', 'Czytnik', 'error');
+      return;
+    }
+    addToCart(product, 1);
+    log('Zeskanowano ' + code + ': ' + product.symbol + ' ' + product.name, 'in');
+    if (scanAutorun && cart.length === 2) $id('printReceipt').click();
+  };
+  var scanAutorun = false;
 
   function saveSettings() {
     if (!requireShell('saveSettings')) return;
@@ -217,6 +261,8 @@
       call('printMonthlyReport', [Number($id('reportYear').value), Number($id('reportMonth').value)]);
     };
     $id('saveSettings').onclick = saveSettings;
+    $id('pairScanner').onclick = pairScanner;
+    $id('unpairScanner').onclick = function () { call('pairDevice', [SCANNER, 1]); };
     var lastMonth = new Date();
     lastMonth.setDate(1);
     lastMonth.setMonth(lastMonth.getMonth() - 1);
@@ -225,9 +271,16 @@
   }
 
   // ?autorun=receipt or ?autorun=invoice fills a sample sale and prints it,
-  // for runs without anyone at the screen.
+  // for runs without anyone at the screen; ?autorun=scan pairs the scanner
+  // and prints the receipt once two products have been scanned.
   function autorun() {
     var what = new URLSearchParams(location.search).get('autorun');
+    if (what === 'scan') {
+      scanAutorun = true;
+      $id('cashGiven').value = '100';
+      pairScanner();
+      return;
+    }
     if (what !== 'receipt' && what !== 'invoice') return;
     addToCart(CATALOG[0], 1);
     addToCart(CATALOG[1], 2);
@@ -256,6 +309,7 @@
     // save is such a change, so the panel shows the stored printer settings.
     call('saveSettings', ['{}']);
     showSettings();
+    showScanner();
     log('Strona gotowa w Kalvetor UI ' + ui.getVersion() + '.');
   } else {
     showResult('error', 'Strona otwarta poza programem Kalvetor UI: drukarka i ustawienia są niedostępne.');

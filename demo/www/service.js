@@ -55,10 +55,15 @@
     else document.documentElement.requestFullscreen().catch(function (e) { log('Pełny ekran: ' + e.message, 'error'); });
   };
 
-  // Device events and the dialog functions of the shell's menu and pairing.
+  // Device events and the dialog functions of the shell's menu and pairing;
+  // a page that handles one defines window.demo + the name (demoOnBarcode).
   ['onBarcode', 'onRFID', 'uiOnDevicePaired', 'uiOnDeviceUnpaired', 'onComboOcr', 'closeTopMenu']
     .forEach(function (name) {
-      window[name] = function () { log('← ' + name + '(' + quoted(arguments) + ')', 'in'); };
+      window[name] = function () {
+        log('← ' + name + '(' + quoted(arguments) + ')', 'in');
+        var handler = window['demo' + name[0].toUpperCase() + name.slice(1)];
+        if (handler) handler.apply(window, arguments);
+      };
     });
   // The shell's settings dialog (its settings.html) is filled by the
   // shell's own script; the service only says when.
@@ -78,10 +83,16 @@
     dialog.id = 'printMake';
     dialog.className = 'dialog';
     dialog.innerHTML = '<div class="dialog-box"><h2></h2><div class="dialog-body"></div>' +
-      '<button type="button">Zamknij</button></div>';
+      '<button type="button"></button></div>';
     dialog.querySelector('h2').textContent = title;
     dialog.querySelector('.dialog-body').innerHTML = data;
-    dialog.querySelector('button').onclick = function () { window.printMakeClose(); };
+    // A 'cancel' dialog (pairing) lets the page undo what it started.
+    var button = dialog.querySelector('button');
+    button.textContent = mode === 'cancel' ? 'Anuluj' : 'Zamknij';
+    button.onclick = function () {
+      window.printMakeClose();
+      if (mode === 'cancel' && window.demoDialogCancelled) window.demoDialogCancelled();
+    };
     document.body.appendChild(dialog);
   };
   window.printMakeClose = function () {

@@ -2,6 +2,7 @@
 // data module, then the main window; at the end the window goes first, then
 // the data module writes the settings, then the runtime shuts down with the
 // application object.
+#include "settings/AppVersionInfo.h"
 #include "shell/BrowserRuntime.h"
 #include "shell/MainForm.h"
 #include "shell/MessageBoxes.h"
@@ -36,6 +37,10 @@ int main(int argc, char* argv[])
     const TShellOptions Options = TShellOptions::Parse(Arguments);
     if (Options.Help) {
         std::fputs(TShellOptions::Usage().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (Options.Version) {
+        std::printf("Kalvetor UI %s\n", TAppVersionInfo().Text().toUtf8().constData());
         return 0;
     }
     if (!Options.Error.isEmpty()) {

@@ -27,3 +27,8 @@ public:
 private:
     std::int64_t FRaw = 0;
 };
+
+// A x B rounded to Decimals places (0 to 4), halves away from zero, exactly:
+// nothing is rounded on the way. A result beyond the range is held at its
+// end, so a limit check after it still sees it as too large.
+Currency MultiplyRounded(Currency A, Currency B, int Decimals);

@@ -84,21 +84,6 @@ std::optional<double> ParseDouble(const QString& Text)
     return value;
 }
 
-// A point-or-comma number: the whole text as it stands, or with the comma
-// that stopped the first attempt read as the decimal point.
-std::optional<double> ParseFloatAny(const QString& Text)
-{
-    const TScan scan = ScanNumber(Text);
-    if (scan.Ok)
-        return ParseDouble(Text);
-    if (scan.Stop < Text.size() && Text[scan.Stop] == u',') {
-        QString second = Text;
-        second[scan.Stop] = u'.';
-        return ParseDouble(second);
-    }
-    return std::nullopt;
-}
-
 // Exact decimal conversion to ten-thousandths, the fifth decimal rounded half
 // away from zero; a double would misround texts such as "1.00005".
 std::optional<Currency> ParseCurrency(const QString& Text)
@@ -157,6 +142,27 @@ std::optional<Currency> ParseCurrency(const QString& Text)
     if (raw > limit)
         return std::nullopt;
     return Currency::FromRaw(std::int64_t(negative ? -raw : raw));
+}
+
+// A point-or-comma number read by Parse: the whole text as it stands, or
+// with the comma that stopped the first attempt read as the decimal point.
+template <class TParse>
+auto ParseWithComma(const QString& Text, TParse Parse) -> decltype(Parse(Text))
+{
+    const TScan scan = ScanNumber(Text);
+    if (scan.Ok)
+        return Parse(Text);
+    if (scan.Stop < Text.size() && Text[scan.Stop] == u',') {
+        QString second = Text;
+        second[scan.Stop] = u'.';
+        return Parse(second);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> ParseFloatAny(const QString& Text)
+{
+    return ParseWithComma(Text, ParseDouble);
 }
 
 } // namespace
@@ -240,6 +246,11 @@ double StrToFloatAny(const QString& Text)
     if (const auto value = ParseFloatAny(Text))
         return *value;
     throw Exception(QStringLiteral("StrToFloat invalid Float value ") + Text);
+}
+
+std::optional<Currency> TextToCurrency(const QString& Text)
+{
+    return ParseWithComma(Text, ParseCurrency);
 }
 
 Currency StrToCurrAny(const QString& Text)

@@ -17,6 +17,8 @@ const QHash<char32_t, const char*>& FallbackTable()
         {U'‘', "'"}, {U'’', "'"}, {U'‚', "'"}, {U'‛', "'"},
         {U'“', "\""}, {U'”', "\""}, {U'„', "\""}, {U'‟', "\""}, {U'«', "\""}, {U'»', "\""},
         {U'‐', "-"}, {U'‑', "-"}, {U'‒', "-"}, {U'–', "-"}, {U'—', "-"}, {U'―', "-"}, {U'−', "-"},
+        // The slash of vulgar fractions, so "½" reads "1/2".
+        {U'⁄', "/"},
     };
     return table;
 }
@@ -31,6 +33,11 @@ bool IsMark(char32_t Code)
     default:
         return false;
     }
+}
+
+bool IsDigit(QChar Ch)
+{
+    return Ch >= u'0' && Ch <= u'9';
 }
 
 bool IsPrinterChar(QChar Ch)
@@ -52,22 +59,30 @@ QString ToAscii(const QString& Text)
             result.append(QChar(char16_t(code)));
             continue;
         }
-        if (const auto it = table.constFind(code); it != table.constEnd()) {
-            result.append(QLatin1StringView(it.value()));
-            continue;
-        }
-        // The ASCII letters of the decomposition once the marks are gone;
-        // anything else left over makes the whole character one "?".
-        const QString decomposed = QString::fromUcs4(&code, 1).normalized(QString::NormalizationForm_KD);
         QString ascii;
-        bool convertible = true;
-        for (const char32_t part : QStringView(decomposed).toUcs4()) {
-            if (part < 0x80)
-                ascii.append(QChar(char16_t(part)));
-            else if (!IsMark(part))
-                convertible = false;
+        if (const auto it = table.constFind(code); it != table.constEnd()) {
+            ascii = QLatin1StringView(it.value());
+        } else {
+            // The ASCII letters of the decomposition once the marks are gone;
+            // anything else left over makes the whole character one "?".
+            const QString decomposed = QString::fromUcs4(&code, 1).normalized(QString::NormalizationForm_KD);
+            bool convertible = true;
+            for (const char32_t part : QStringView(decomposed).toUcs4()) {
+                if (part < 0x80)
+                    ascii.append(QChar(char16_t(part)));
+                else if (const auto fit = table.constFind(part); fit != table.constEnd())
+                    ascii.append(QLatin1StringView(fit.value()));
+                else if (!IsMark(part))
+                    convertible = false;
+            }
+            if (!convertible)
+                ascii = QStringLiteral("?");
         }
-        result.append(convertible ? ascii : QStringLiteral("?"));
+        // Digits that stand for one character ("½", "²") must not run into
+        // the number before them: "12½" is "12 1/2", not "121/2".
+        if (!ascii.isEmpty() && IsDigit(ascii.front()) && !result.isEmpty() && IsDigit(result.back()))
+            result.append(u' ');
+        result.append(ascii);
     }
     return result;
 }
@@ -77,9 +92,18 @@ QString PrinterText(const QString& Text, int MaxLen, bool Truncate)
     QString filtered;
     const QString ascii = ToAscii(Text);
     filtered.reserve(ascii.size());
-    for (const QChar ch : ascii)
-        if (IsPrinterChar(ch))
+    for (qsizetype i = 0; i < ascii.size(); ++i) {
+        const QChar ch = ascii[i];
+        if (IsPrinterChar(ch)) {
             filtered.append(ch);
+            continue;
+        }
+        // Dropped between two digits, a character would join them into
+        // another number ("1,5 l" is not 15 litres): a comma there is the
+        // decimal point, anything else a space.
+        if (!filtered.isEmpty() && IsDigit(filtered.back()) && i + 1 < ascii.size() && IsDigit(ascii[i + 1]))
+            filtered.append(ch == u',' ? u'.' : u' ');
+    }
     // A negative length means "no limit", so the text is never blanked.
     if (!Truncate || MaxLen < 0)
         return filtered;

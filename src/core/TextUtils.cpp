@@ -100,6 +100,18 @@ QString TrimText(const QString& Text)
     return Text.mid(first, last - first);
 }
 
+QString WithoutControls(const QString& Text, QStringView Kept)
+{
+    QString result = Text;
+    for (QChar& ch : result) {
+        const char16_t c = ch.unicode();
+        const bool control = c < u' ' || (c >= 0x7F && c <= 0x9F);
+        if (control && !Kept.contains(ch))
+            ch = u' ';
+    }
+    return result;
+}
+
 bool ContainsText(const QString& Text, const QString& Sub)
 {
     return FindText(Text, Sub, 0, true) >= 0;

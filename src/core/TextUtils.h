@@ -20,6 +20,10 @@ Currency RoundMoney(Currency Value);
 double StrToFloatAny(const QString& Text);                 // raises Exception
 double StrToFloatAnyDef(const QString& Text, double Default);
 Currency StrToCurrAny(const QString& Text);                // raises Exception
+// The number StrToFloatAnyDef reads (a point, or one comma in its place),
+// exactly in ten-thousandths, the fifth decimal rounded half away from zero;
+// nothing for any other text and beyond the currency's range.
+std::optional<Currency> TextToCurrency(const QString& Text);
 
 // Lists.
 IStringList Explode(const QString& Text, const QString& Delimiter);
@@ -55,6 +59,11 @@ TDateTime StrToDateFmt(const QString& Text, const QString& Format, QChar DateSep
 // "#"; empty is white. Raises Exception on any other text.
 quint32 HtmlColorToColor(const QString& Text);
 void DebugLog(const QString& Text);
+
+// Every control character (C0 with TAB, CR and LF, DEL, C1) but those in
+// Kept replaced by a space. Drivers pass the texts they put into a command
+// through it, so no text can end a field, a line or a frame.
+QString WithoutControls(const QString& Text, QStringView Kept = {});
 
 // Trims spaces and control characters at both ends (as the printers and the
 // list helpers understand trimming).

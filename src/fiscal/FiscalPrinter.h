@@ -123,6 +123,10 @@ public:
     // Closes and frees the link; never raises.
     virtual void Disconnect();
     virtual bool GetTaxRate(QChar Letter, Currency& Rate);
+    // The decimals of a quantity the device takes as they are; a document
+    // with finer quantities is refused before it is begun.
+    static constexpr int DefaultQuantityDecimals = 4;
+    virtual int QuantityDecimals() const { return DefaultQuantityDecimals; }
 
     // ---- Properties ----
     int RowSize() const { return FRowSize; }

@@ -286,6 +286,11 @@ int TmtFiscalizer::FloatPrecision() const
     return FPrinter ? FPrinter->FloatPrecision() : FFloatPrecision;
 }
 
+int TmtFiscalizer::QuantityDecimals() const
+{
+    return FPrinter ? FPrinter->QuantityDecimals() : TmtFiscalPrinter::DefaultQuantityDecimals;
+}
+
 void TmtFiscalizer::SetOnLog(TLogCallback Value)
 {
     FOnLog = std::move(Value);

@@ -74,6 +74,9 @@ public:
     // Raises for values above 9.
     void SetInvoiceCopies(int Value);
     int FloatPrecision() const;
+    // The decimals of a quantity the driver's device takes; the driver
+    // default before the first Connect.
+    int QuantityDecimals() const;
     bool Online() const { return FOnline; }
     void SetOnline(bool Value) { FOnline = Value; }
     bool AutoDisconnect() const { return FAutoDisconnect; }

@@ -13,12 +13,7 @@ TDecoration::TDecoration(QString Folder) : FFolder(std::move(Folder)) {}
 
 QString TDecoration::DefaultFolder()
 {
-    const QDir Program(ProgramFolder());
-    const QString Beside = Program.filePath(u"ui"_qs);
-    const QString Installed = QDir::cleanPath(Program.filePath(u"../share/kalvetor-ui/ui"_qs));
-    // Without either, the folder beside the program is the one a missing
-    // file is reported in.
-    return QDir(Beside).exists() || !QDir(Installed).exists() ? Beside : Installed;
+    return QDir(ProgramFolder()).filePath(u"ui"_qs);
 }
 
 QString TDecoration::ReadFile(const QString& Name) const

@@ -16,8 +16,7 @@ public:
 
     explicit TDecoration(QString Folder);
 
-    // The folder in use: `ui` beside the program, else the one an installed
-    // program keeps under its data (bin/../share/kalvetor-ui/ui).
+    // `ui` beside the program; an installed program keeps it there too.
     static QString DefaultFolder();
     const QString& Folder() const { return FFolder; }
 

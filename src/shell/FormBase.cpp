@@ -4,9 +4,11 @@
 #include "bridge/UiScript.h"
 #include "core/Exception.h"
 #include "core/JsString.h"
+#include "shell/Decoration.h"
 #include "settings/UISettings.h"
 #include "shell/BrowserPage.h"
 #include "shell/ChildForm.h"
+#include "shell/FormDevices.h"
 #include "shell/MessageBoxes.h"
 #include "shell/NavigationPolicy.h"
 #include "shell/PagePrinting.h"
@@ -28,6 +30,10 @@ TFormBase::TFormBase(QWidget* Parent) : QMainWindow(Parent)
 {
     // Function keys are seen whichever control of the window has the focus.
     qApp->installEventFilter(this);
+    FDevices = new TFormDevices({[this](const QString& Code) { RunScript(Code); },
+                                 [this](const QString& Text) { ConsoleLog(Text); },
+                                 [this] { return FPage && UI->IsSupportedUrl(FPage->url()); }},
+                                UI->RawInput(), UI->Settings(), TDecoration::DefaultFolder(), this);
 }
 
 TFormBase::~TFormBase()
@@ -183,6 +189,12 @@ void TFormBase::HandleCommand(const TAsyncMessageData& Data)
             UI->Settings().SetValue(u"/ui/supportedDomains"_qs, Data.ArgText(0));
             UI->SetSupportedDomains(Data.ArgText(0));
         }
+        break;
+    case cmdPairDevice:
+    case cmdPairDeviceCancel:
+    case cmdShowDevicePairForm:
+    case cmdCloseDevicePairForm:
+        FDevices->HandleCommand(Data);
         break;
     case cmdSetConfig:
         if (Data.HasArg(0)) {
@@ -355,6 +367,21 @@ bool TFormBase::eventFilter(QObject* Watched, QEvent* Event)
             KeyReleased(Key->key());
     }
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TFormBase::showEvent(QShowEvent* Event)
+{
+    QMainWindow::showEvent(Event);
+    // A window coming back from the task bar was never hidden.
+    if (!Event->spontaneous())
+        FDevices->FormShow();
+}
+
+void TFormBase::hideEvent(QHideEvent* Event)
+{
+    QMainWindow::hideEvent(Event);
+    if (!Event->spontaneous())
+        FDevices->FormHide();
 }
 
 QRect TFormBase::VirtualDesktop()

@@ -11,6 +11,7 @@ class QWebEngineView;
 class QWebEngineFullScreenRequest;
 class TBrowserPage;
 class TChildForm;
+class TFormDevices;
 class TUiBridge;
 
 // The base of every window that shows a browser: the page operations the
@@ -71,6 +72,9 @@ protected:
     void OpenUrlOutside(const QString& Url);
 
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // Shown: the listeners take their stored devices; hidden: they stop.
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
 
     QString FLocation;
     QPointer<TChildForm> PendingChild;
@@ -81,4 +85,5 @@ private:
     QWebEngineView* FDevTools = nullptr;
     TBrowserPage* FPage = nullptr;
     TUiBridge* FBridge = nullptr;
+    TFormDevices* FDevices = nullptr;
 };

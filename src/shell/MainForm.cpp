@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
@@ -46,6 +47,12 @@ QToolButton* FlatButton(QWidget* Parent, const QIcon& Icon, int Width)
 }
 
 TMainForm::TMainForm()
+    // A window that waits for the printer closes, and so ends the shell,
+    // once the receipt is done.
+    : FUpdate(*this, [this] {
+          if (close())
+              QCoreApplication::quit();
+      })
 {
     setWindowTitle(u"Initializing browser. Please wait..."_qs);
     resize(814, 641);
@@ -56,6 +63,7 @@ TMainForm::TMainForm()
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
     CreateTopBar();
+    FUpdate.BindButton(FBtnUpdate);
     Layout->addWidget(FTopBar);
     CreateBrowser();
     Layout->addWidget(BrowserControl(), 1);
@@ -90,10 +98,17 @@ TMainForm::TMainForm()
     Trace(u"start"_qs, FStartUrl);
     View()->load(QUrl(FStartUrl));
 
-    FFiscalizer.SetOnLog([this](const QString& Text) { ConsoleLog(Text); });
-    FFiscalFlows = std::make_unique<TFiscalFlows>(FFiscalizer, UI->Settings(), FFiscalPage);
+    FPrinterWorker = std::make_unique<TPrinterWorker>();
+    FPrinter = std::make_unique<TFormPrinter>(*this, *FPrinterWorker);
+    connect(FPrinter.get(), &TFormPrinter::ReadyToClose, this, &QWidget::close);
     CreateOcr();
     FFirstLoad = true;
+}
+
+TMainForm::~TMainForm()
+{
+    FPrinter.reset();
+    FPrinterWorker.reset();
 }
 
 void TMainForm::CreateOcr()
@@ -162,6 +177,10 @@ void TMainForm::CreateTopBar()
     FBtnReload->setFixedSize(50, 50);
     FBtnReload->setCursor(Qt::PointingHandCursor);
     FBtnClose = FlatButton(FTopBar, MakeIcon(TIcon::Close), 50);
+    FLbClosing = new QLabel(u"Zamykanie po zakończeniu wydruku…"_qs, FTopBar);
+    FLbClosing->setStyleSheet(u"QLabel { color: #FFFFFF; padding: 0 10px; }"_qs);
+    FLbClosing->hide();
+    Bar->addWidget(FLbClosing);
     for (QToolButton* B : {FBtnInfo, FBtnUpdate, FBtnOcr, static_cast<QToolButton*>(FBtnReload), FBtnClose})
         Bar->addWidget(B);
     FBtnInfo->hide();
@@ -357,26 +376,11 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
         }
         break;
     case cmdPrintReceipt:
-        // Without an id the document text moved up into the first place.
-        if (Data.HasArg(1))
-            FFiscalFlows->PrintReceipt(Data.ArgInt(0), Data.ArgText(1));
-        else if (Data.HasArg(0))
-            ShowError(u"Drukarka fiskalna"_qs, u"Brak numeru dokumentu do wydruku."_qs);
-        break;
     case cmdPrintTestReceipt:
-        FFiscalFlows->PrintTestReceipt();
-        break;
     case cmdTestFiscalSettings:
-        FFiscalFlows->TestFiscalSettings();
-        break;
     case cmdPrintDailyReport:
-        FFiscalFlows->PrintDailyReport();
-        break;
     case cmdPrintMonthlyReport:
-        if (Data.HasArg(1))
-            FFiscalFlows->PrintMonthlyReport(Data.ArgInt(0), Data.ArgInt(1));
-        else if (Data.HasArg(0))
-            ShowError(u"Drukarka fiskalna"_qs, u"Podaj rok i miesiąc raportu."_qs);
+        FPrinter->HandleCommand(Data);
         break;
     case cmdRemoteHelp:
         if (!StartRemoteHelpTool(QCoreApplication::applicationDirPath()))
@@ -386,18 +390,16 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
         if (FOcr && FOcr->Created())
             FOcr->Read();
         break;
+    case cmdUpdate:
+        FUpdate.StartUpdate(Data.ArgBool(0));
+        break;
     case cmdToogleMenu:
         ToggleMenu();
         break;
     case cmdSettings:
         ShowSettingsDialog();
         break;
-    case cmdUpdate:
     case cmdScanImage:
-    case cmdPairDevice:
-    case cmdPairDeviceCancel:
-    case cmdShowDevicePairForm:
-    case cmdCloseDevicePairForm:
         ConsoleLog(u"Polecenie "_qs + CommandName(Data.Command) + u" jest niedostępne w tej wersji programu."_qs);
         break;
     default:
@@ -437,6 +439,14 @@ void TMainForm::WriteBounds()
 
 void TMainForm::closeEvent(QCloseEvent* Event)
 {
+    // A document being printed is never left half done: the window stays,
+    // says why, and closes when the printer is done. Asking again changes
+    // nothing.
+    if (!FPrinter->MayClose()) {
+        Event->ignore();
+        FLbClosing->show();
+        return;
+    }
     WriteBounds();
     try {
         UI->Settings().Flush();

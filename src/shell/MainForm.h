@@ -2,15 +2,16 @@
 
 #include "capture/ComboOcrWrapper.h"
 #include "core/json/ViewStateJson.h"
-#include "fiscal/Fiscalizer.h"
-#include "fiscal/flows/FiscalFlows.h"
+#include "fiscal/worker/PrinterWorker.h"
 #include "shell/Decoration.h"
 #include "shell/FormBase.h"
-#include "shell/FormFiscalPage.h"
+#include "shell/FormPrinter.h"
+#include "shell/Update.h"
 
 #include <memory>
 
 class TMenuPanel;
+class QLabel;
 class QToolButton;
 class TSpeedButtonRotated;
 class QWidget;
@@ -20,6 +21,7 @@ class TMainForm : public TFormBase {
     Q_OBJECT
 public:
     TMainForm();
+    ~TMainForm() override;
 
     void Navigate(const QString& Address);
     // The address itself when its host belongs to the service, else the
@@ -77,9 +79,14 @@ private:
     TDecoration FDecoration{TDecoration::DefaultFolder()};
     bool FBoundsRestored = false;
     std::unique_ptr<TViewStateJson> FViewState;
-    TmtFiscalizer FFiscalizer;
-    TFormFiscalPage FFiscalPage{*this};
-    std::unique_ptr<TFiscalFlows> FFiscalFlows;
+    QLabel* FLbClosing = nullptr;
+    // The worker goes after the window's link to it: the link stops every
+    // call into the page before the worker waits for its last job.
+    std::unique_ptr<TPrinterWorker> FPrinterWorker;
+    std::unique_ptr<TFormPrinter> FPrinter;
     // The OCR reader; none when its library could not be loaded.
     std::unique_ptr<TComboOcrWrapper> FOcr;
+    // The program's update; the shell ends the normal way once the
+    // installer runs (after a receipt being printed).
+    TUpdate FUpdate;
 };

@@ -47,6 +47,12 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.AutoAnswer = Value;
         else if (TakeValue(Arguments, I, u"--auto-print"_qs, Value))
             O.AutoPrint = Value;
+        else if (TakeValue(Arguments, I, u"--raw-input"_qs, Value)) {
+            O.RawInput = Value;
+            if (Value != u"x11" && Value != u"evdev")
+                O.Error = u"Niepoprawne źródło klawiatur: "_qs + Value;
+        } else if (TakeValue(Arguments, I, u"--input-root"_qs, Value))
+            O.InputRoot = Value;
         else if (TakeValue(Arguments, I, u"--remote-debugging-port"_qs, Value)) {
             bool Ok = false;
             O.RemoteDebuggingPort = Value.toInt(&Ok);
@@ -56,6 +62,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.Trace = true;
         else if (Arguments[I] == u"--help" || Arguments[I] == u"-h")
             O.Help = true;
+        else if (Arguments[I] == u"--version")
+            O.Version = true;
     }
     const QUrl Login(O.LoginUrl);
     if (!Login.isValid() || (Login.scheme() != u"https" && Login.scheme() != u"http"))
@@ -81,8 +89,13 @@ QString TShellOptions::Usage()
                           "  --data-dir DIR               settings and browser data (default: XDG data folder)\n"
                           "  --remote-debugging-port N    DevTools protocol on 127.0.0.1:N\n"
                           "  --auto-answer yes|no         answer every question without asking\n"
+                          "  --raw-input x11|evdev        where barcode and RFID readers are read (default:\n"
+                          "                               x11 under X, evdev elsewhere)\n"
+                          "  --input-root DIR             folder holding dev/input and sys/class/input for\n"
+                          "                               evdev (default /; simulated readers elsewhere)\n"
                           "  --auto-print PRINTER|FILE.pdf  answer the print dialog without showing it\n"
-                          "  --trace                      log what the shell does on stderr\n");
+                          "  --trace                      log what the shell does on stderr\n"
+                          "  --version                    print the program's version\n");
 }
 
 QString TShellOptions::LoginMarker() const

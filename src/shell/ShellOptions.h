@@ -19,8 +19,13 @@ struct TShellOptions {
     QString AutoAnswer;
     // The print dialog's answer in unattended runs: a printer or a .pdf file.
     QString AutoPrint;
+    // Platform layer of the keyboard readers: "x11", "evdev", or empty for
+    // the default; and where evdev's dev/ and sys/ are ("/" normally).
+    QString RawInput;
+    QString InputRoot = u"/"_qs;
     bool Trace = false;
     bool Help = false;
+    bool Version = false;
     QString Error;
 
     // Reads the options of argv; unknown arguments are left to Qt/Chromium.

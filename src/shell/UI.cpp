@@ -7,6 +7,8 @@
 #include "core/IStringList.h"
 #include "fiscal/Fiscalizer.h"
 #include "core/TextUtils.h"
+#include "devices/RawInput.h"
+#include "devices/RawKeyboardFactory.h"
 #include "settings/SettingsRepair.h"
 #include "settings/UISettings.h"
 #include "shell/MessageBoxes.h"
@@ -40,6 +42,9 @@ TUI::TUI(const TShellOptions& Options, QObject* Parent) : QObject(Parent), FOpti
                                       [](const QString& Text) { TMessageBoxes::Inform(nullptr, QString(), Text); });
     FStartDomains = SplitDomains(FOptions.ServiceDomain);
     FSupportedDomains = FStartDomains;
+    FRawInput = std::make_unique<TRawInput>(CreateRawKeyboard(FOptions.RawInput, FOptions.InputRoot));
+    FRawInput->SetEnabled(true);
+    Trace(u"devices"_qs, u"raw input "_qs + FRawInput->Keyboard().Kind());
 
     FFixedValues = CurrentPageValues();
     FPageCopy = std::make_unique<TUISettings>();

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QWebEngineProfile;
+class TRawInput;
 class TUISettings;
 
 // The process-wide data of the shell, created before the first window and
@@ -21,6 +22,8 @@ public:
     ~TUI() override;
 
     TUISettings& Settings() { return *FSettings; }
+    // The keyboard readers' manager, enabled from the start.
+    TRawInput* RawInput() const { return FRawInput.get(); }
     const TShellOptions& Options() const { return FOptions; }
     QWebEngineProfile* Profile() const { return FProfile; }
 
@@ -47,6 +50,7 @@ private:
 
     TShellOptions FOptions;
     std::unique_ptr<TUISettings> FSettings;
+    std::unique_ptr<TRawInput> FRawInput;
     QStringList FStartDomains;
     QStringList FSupportedDomains;
     // Computed once: the version, the key, the name and the protocols.

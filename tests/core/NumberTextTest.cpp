@@ -103,3 +103,40 @@ TEST(StrToCurrAny, ParsesExactlyToTenThousandths)
         }
     }
 }
+
+TEST(TextToCurrency, ReadsWhatStrToFloatAnyReadsExactly)
+{
+    struct Case { const char* text; std::optional<std::int64_t> raw; };
+    const Case cases[] = {
+        {"2,5", 25000}, {"0.125", 1250}, {" 3.99 ", 39900}, {"1,5e2", 1500000}, {"0.12345", 1235},
+        {"-1", -10000}, {"6.49", 64900},
+        // A double would carry 99999999999.99 and 1e300 only roughly, or not at all.
+        {"99999999999.99", 999999999999900}, {"1e300", std::nullopt},
+        {"1.234,5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"nan", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Currency> value = TextToCurrency(QString::fromUtf8(c.text));
+        ASSERT_EQ(value.has_value(), c.raw.has_value()) << c.text;
+        if (value) {
+            EXPECT_EQ(value->Raw(), *c.raw) << c.text;
+        }
+    }
+}
+
+TEST(MoneyRounding, ProductsRoundOnceAtTheEnd)
+{
+    const auto money = [](const char* text) { return StrToCurrAny(QString::fromLatin1(text)); };
+    struct Case { const char* a; const char* b; int decimals; const char* product; };
+    const Case cases[] = {
+        {"2.5", "3.99", 2, "9.98"}, {"3", "1.333", 2, "4.00"}, {"0.125", "40", 2, "5.00"},
+        // Rounded to four decimals first this would be 1.0050, then 1.01.
+        {"0.199", "5.05", 2, "1.00"},
+        {"-2.5", "3.99", 2, "-9.98"}, {"2.5", "3.99", 4, "9.975"}, {"0.35", "39.9", 2, "13.97"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MultiplyRounded(money(c.a), money(c.b), c.decimals), money(c.product)) << c.a << " x " << c.b;
+    // Beyond the range the product is held at its end, never wrapped round.
+    const Currency Big = Currency::FromRaw(std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(MultiplyRounded(Big, Big, 2).Raw(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(MultiplyRounded(-Big, Big, 2).Raw(), -std::numeric_limits<std::int64_t>::max());
+}

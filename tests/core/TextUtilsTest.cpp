@@ -17,7 +17,9 @@ TEST(PrinterText, ConvertsToAsciiLettersAndMarksUnknownCharacters)
         {"ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż", "ACELNOSZZ acelnoszz"},
         {"Crème brûlée, Ærø, Straße, Đ", "Creme brulee, AEro, Strasse, D"},
         {"e\u0301", "e"},                 // decomposed input: the mark goes
-        {"ﬁ ² ½", "fi 2 ?"},              // compatibility forms
+        {"ﬁ ² ½", "fi 2 1/2"},            // compatibility forms
+        {"12½ l, 10²", "12 1/2 l, 10 2"}, // never run into the number before
+
         {"„cytat” – ‘x’", "\"cytat\" - 'x'"},
         {"5 €, 中, 한, 😀", "5 ?, ?, ?, ?"},  // one "?" per character, also outside the BMP
         {"\t\r\n", "\t\r\n"},
@@ -30,7 +32,11 @@ TEST(PrinterText, KeepsThePrinterCharacterSetAndCutsOnlyWhenAsked)
 {
     struct Case { const char* text; int maxLen; bool truncate; const char* result; };
     const Case cases[] = {
-        {"Mleko 3,2% 1L", 30, true, "Mleko 32 1L"},
+        // A dropped character must not join two digits into another number.
+        {"Mleko 3,2% 1L", 30, true, "Mleko 3.2 1L"},
+        {"Woda źródlana 1,5 l", 30, true, "Woda zrodlana 1.5 l"},
+        {"1+1 gratis, 12:30, 1,,5", 30, true, "1 1 gratis 12 30 1.5"},
+        {"Ser, 2 szt., 3,", 30, true, "Ser 2 szt. 3"},
         {"Żółć", 30, true, "Zolc"},
         {"a?b", 30, true, "ab"},
         {"x,%:()\"+*#&?!@;'=y", 30, true, "xy"},
@@ -44,6 +50,19 @@ TEST(PrinterText, KeepsThePrinterCharacterSetAndCutsOnlyWhenAsked)
     for (const auto& c : cases)
         EXPECT_EQ(PrinterText(QString::fromUtf8(c.text), c.maxLen, c.truncate), QString::fromUtf8(c.result))
             << c.text << " " << c.maxLen;
+}
+
+TEST(StringUtilities, ControlCharactersBecomeSpacesExceptThoseKept)
+{
+    struct Case { const char16_t* text; const char16_t* kept; const char16_t* result; };
+    const Case cases[] = {
+        {u"a\tb\rc\nd\x1b\\e", u"", u"a b c d \\e"},
+        {u"a\tb\r\nc", u"\n", u"a b \nc"},
+        {u"a\r\nb\x02\x03", u"\r\n", u"a\r\nb  "},
+        {u"\x7f\x85\x9f ok \x00a0ż", u"", u"    ok \x00a0ż"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithoutControls(QString::fromUtf16(c.text), QStringView(c.kept)), QString::fromUtf16(c.result));
 }
 
 TEST(Explode, SplitsTrimsAndRestoresQuotes)

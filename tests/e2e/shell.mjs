@@ -134,8 +134,18 @@ export class Shell {
 
   // Real key presses into the main window (X key names: F5, Escape...).
   keys(...names) {
+    return this.xkeys('Kalvetor UI V', ...names);
+  }
+
+  // A real click at x, y in the window whose name starts with windowName (a
+  // negative x counts from its right edge).
+  click(windowName, x, y) {
+    return this.xkeys(windowName, '--click', String(x), String(y));
+  }
+
+  xkeys(windowName, ...args) {
     return new Promise((resolve, reject) => {
-      const p = spawn('python3', [path.join(here, 'xkeys.py'), 'Kalvetor UI V', ...names],
+      const p = spawn('python3', [path.join(here, 'xkeys.py'), windowName, ...args],
         { env: { ...process.env, DISPLAY: this.display }, stdio: ['ignore', 'ignore', 'pipe'] });
       let err = '';
       p.stderr.on('data', (d) => { err += d; });
@@ -172,19 +182,21 @@ export async function until(fn, what, timeout = 15000) {
   }
 }
 
-// The project's printer simulator on a free loopback port; resolves with its
-// address once it reports "ready".
-export async function startPrinterSim(paperFile) {
+// The project's printer simulator on a free loopback port, or with pty on a
+// pseudo-terminal behind that link (answers paced at baud when given);
+// resolves with its address once it reports "ready".
+export async function startPrinterSim(paperFile, { pty, baud } = {}) {
   const bin = path.join(path.dirname(shellBin), 'kalvetor-printer-sim');
   if (!fs.existsSync(bin)) throw new Error(`${bin} is missing: build the kalvetor-printer-sim target`);
-  const proc = spawn(bin, ['--tcp', '0', '--paper', paperFile], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const args = [...(pty ? ['--pty', pty] : ['--tcp', '0']), ...(baud ? ['--baud', String(baud)] : []), '--paper', paperFile];
+  const proc = spawn(bin, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const address = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error('the printer simulator did not start')), 10000);
     proc.stdout.on('data', (d) => {
       text += d;
-      const tcp = /^tcp (\S+)$/m.exec(text);
-      if (tcp && /^ready$/m.test(text)) { clearTimeout(timer); resolve(tcp[1]); }
+      const at = pty ? (/^pty (\S+)/m.test(text) && pty) : /^tcp (\S+)$/m.exec(text)?.[1];
+      if (at && /^ready$/m.test(text)) { clearTimeout(timer); resolve(at); }
     });
     proc.once('exit', (code) => { clearTimeout(timer); reject(new Error('the printer simulator exited with ' + code)); });
   });

@@ -1,6 +1,7 @@
 #include "ElzabFixture.h"
 
 #include "core/DateTime.h"
+#include "core/Exception.h"
 
 namespace {
 const QString Nip = u"5260250274"_qs;
@@ -107,6 +108,9 @@ TEST_F(ElzabFixture, PortChoosesTheLink)
     const Case Cases[] = {
         {u"COM3"_qs, u"CommunicationInit(3, 9600, 5) = 0"_qs},
         {u"COM 12"_qs, u"CommunicationInit(12, 9600, 5) = 0"_qs},
+        // The port names the port list offers on Linux.
+        {u"/dev/ttyUSB0"_qs, u"CommunicationInit(33, 9600, 5) = 0"_qs},
+        {u"/dev/ttyS1"_qs, u"CommunicationInit(2, 9600, 5) = 0"_qs},
         {u"10.0.0.5:2000"_qs, u"CommunicationInit2(\"10.0.0.5\", 2000, 5) = 0"_qs},
         {u"10.0.0.5:x"_qs, u"CommunicationInit2(\"10.0.0.5\", 1001, 5) = 0"_qs},
     };
@@ -257,4 +261,28 @@ TEST_F(ElzabFixture, DeviceOperations)
     EXPECT_TRUE(Paper().contains(u"Sklep Zabka"_qs));
     EXPECT_TRUE(Paper().contains(u"PA/12/2024"_qs));
     EXPECT_FALSE(Printer->GetInTransaction());
+}
+
+TEST_F(ElzabFixture, QuantitiesKeepTheirDecimals)
+{
+    BESIDE_LIBRARY(TLibrary::StandIn);
+    auto Printer = Connected();
+    Printer->BeginReceipt({}, false);
+    Printer->AddItemByLetter(u"Ser"_qs, u"kg"_qs, 0.125, u'A', 40, 5, {}, {}, 0, false);
+    // Once a line has three decimals the later ones go with three as well.
+    Printer->AddItemByLetter(u"Woda"_qs, u"szt"_qs, 2, u'A', 1.5, 3, {}, {}, 0, false);
+    Printer->AddPayment(0, {}, 8, 0);
+    EXPECT_EQ(Printer->EndReceipt({}), u"1"_qs);
+    EXPECT_GE(Find(u"pReceiptItem(1, \"Ser\", 1, 0, 125, 3, \"kg\", 4000) = 0"_qs), 0)
+        << Journal().join(u'\n').toStdString();
+    EXPECT_GE(Find(u"pReceiptItem(1, \"Woda\", 1, 0, 2000, 3, \"szt\", 150) = 0"_qs), 0);
+    const QString Printed = Paper();
+    EXPECT_TRUE(Printed.contains(u"0.125 x 40.00 kg"_qs)) << Printed.toStdString();
+    EXPECT_TRUE(Printed.contains(u"5.00 A"_qs)) << Printed.toStdString();
+    EXPECT_TRUE(Printed.contains(u"SUMA PLN"_qs + QString(28, u' ') + u"8.00"_qs)) << Printed.toStdString();
+
+    // A quantity the library cannot carry exactly is refused, not cut.
+    Printer->BeginReceipt({}, false);
+    EXPECT_THROW(Printer->AddItemByLetter(u"Ser"_qs, u"kg"_qs, 0.12345, u'A', 40, 4.94, {}, {}, 0, false), Exception);
+    EXPECT_EQ(Count(u"pReceiptItem"_qs), 2);
 }

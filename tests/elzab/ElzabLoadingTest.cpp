@@ -15,6 +15,30 @@ TEST(ElzabAmounts, ToHundredthsKeepsWholeHundredths)
         EXPECT_EQ(ToHundredths(Value), Hundredths) << Value;
 }
 
+TEST(ElzabAmounts, QuantitiesGoWholeAtTheirDecimalsOrNotAtAll)
+{
+    struct Case { double Quantity; int Decimals; std::optional<std::int32_t> Units; };
+    const Case Cases[] = {
+        {0.125, 3, 125}, {2, 2, 200}, {2.5, 2, 250}, {0.1255, 4, 1255}, {-1.5, 2, -150}, {7, 0, 7},
+        {214748.3647, 4, 2147483647},
+        // Cut to fewer decimals, or past 32 bits, it would print another amount.
+        {0.125, 2, std::nullopt}, {0.1255, 3, std::nullopt}, {214748.3648, 4, std::nullopt}, {1, 5, std::nullopt},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(ElzabQuantity(C.Quantity, C.Decimals), C.Units) << C.Quantity << " " << C.Decimals;
+}
+
+TEST(ElzabAmounts, SerialPortNamesBecomeTheLibrarysComNumbers)
+{
+    const std::pair<const char*, int> Cases[] = {
+        {"COM3", 3},          {"com 12", 12},        {"/dev/ttyS0", 1},    {"/dev/ttyS31", 32},
+        {"/dev/ttyUSB0", 33}, {"/dev/ttyUSB31", 64}, {"/dev/ttyACM1", 66}, {"/dev/ttyS32", 0},
+        {"/dev/ttyUSBx", 0},  {"/tmp/drukarka", 0},  {"", 0},
+    };
+    for (const auto& [Port, Number] : Cases)
+        EXPECT_EQ(ElzabPortNumber(QString::fromLatin1(Port)), Number) << Port;
+}
+
 TEST(ElzabAmounts, ModelNames)
 {
     EXPECT_EQ(ElzabModelName(0), u"FP6A5ST"_qs);

@@ -2,6 +2,8 @@
 // copy of the program in a folder of its own, with the stand-in library
 // beside it (or without it), run as a separate process.
 
+#include "CliSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -66,12 +68,6 @@ const std::vector<TLibraryCase>& Cases()
     return List;
 }
 
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
 // A program folder holding a copy of kalvetor-fiscal and, if asked, the
 // stand-in library; the stand-in's files go to a folder of their own.
 class TProgramFolder {
@@ -82,8 +78,6 @@ public:
                  QFile::copy(QStringLiteral(KALVETOR_BIN_DIR "/kalvetor-fiscal"), Program()) &&
                  (!WithLibrary || QFile::copy(Case.StandIn, FProgram.filePath(Case.LibraryFile)));
         FEnv = QProcessEnvironment::systemEnvironment();
-        // Dates in the result text follow the system locale; fix it.
-        FEnv.insert(u"LC_ALL"_qs, u"C"_qs);
         Case.UseFolder(FEnv, FData.path());
     }
     bool Ready() const { return FReady; }
@@ -93,26 +87,13 @@ public:
 
     TRun Run(const QStringList& Command)
     {
-        QProcess P;
-        P.setProcessEnvironment(FEnv);
         // Away from the program folder, so the library is found by the
         // program's own place and not by the working folder.
-        P.setWorkingDirectory(QDir::tempPath());
-        const QStringList Args =
-            QStringList{u"--protocol"_qs, QString::fromLatin1(FCase.Protocol), u"--port"_qs,
-                        QString::fromLatin1(FCase.Port)} +
-            Command;
-        P.start(Program(), Args);
-        if (!P.waitForFinished(30000)) {
-            P.kill();
-            P.waitForFinished(5000);
-            ADD_FAILURE() << "kalvetor-fiscal did not end: " << Args.join(u' ').toStdString();
-        }
-        TRun R;
-        R.ExitCode = P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
-        R.Out = QString::fromUtf8(P.readAllStandardOutput());
-        R.Err = QString::fromUtf8(P.readAllStandardError());
-        return R;
+        return RunProgram(Program(),
+                          QStringList{u"--protocol"_qs, QString::fromLatin1(FCase.Protocol), u"--port"_qs,
+                                      QString::fromLatin1(FCase.Port)} +
+                              Command,
+                          FEnv, QDir::tempPath());
     }
     QString Paper() const
     {

@@ -162,10 +162,10 @@ TEST_F(FiscalFlowsTest, ReceiptLinesAndTheDefaultPayment)
 {
     struct Case { QString form; QString payment; };
     const Case cases[] = {
-        {u"Przelew"_qs, u"AddPayment 5|Przelew|19.95"_qs},
-        {u"Gotówka"_qs, u"AddPayment 0||19.95"_qs},
-        {u"Karta"_qs, u"AddPayment 1|karta platnicza/ONLINE|19.95"_qs},
-        {QString(), u"AddPayment 1|karta platnicza/ONLINE|19.95"_qs},
+        {u"Przelew"_qs, u"AddPayment 5|Przelew|19.96"_qs},
+        {u"Gotówka"_qs, u"AddPayment 0||19.96"_qs},
+        {u"Karta"_qs, u"AddPayment 1|karta platnicza/ONLINE|19.96"_qs},
+        {QString(), u"AddPayment 1|karta platnicza/ONLINE|19.96"_qs},
     };
     const QString Chleb = Row({Field(u"nazwa"_qs, u"Chleb"_qs), Field(u"sztuk"_qs, u"2.5"_qs),
                                Field(u"s_cena_brutto"_qs, u"3,99"_qs), Field(u"stawka_vat"_qs, u"8"_qs)});
@@ -175,8 +175,8 @@ TEST_F(FiscalFlowsTest, ReceiptLinesAndTheDefaultPayment)
              Field(u"a_nip"_qs, u"525"_qs)},
             {Mleko, Chleb}));
         ASSERT_TRUE(Ok) << ErrorText.toStdString();
-        // Each line value is rounded for the printer; the payment covers the
-        // unrounded sum 9.975 + 9.975.
+        // Each line value is rounded for the printer, and the payment covers
+        // what the printer adds up: 9.98 + 9.98, not the unrounded 19.95.
         EXPECT_EQ(Calls, (QStringList{u"BeginReceipt 525"_qs, u"Footer PA/1"_qs,
                                       u"AddItem ABC - Mleko|szt|2.5|B|3.99|9.98"_qs,
                                       u"AddItem Chleb|szt|2.5|rate 8|3.99|9.98"_qs, c.payment,
@@ -187,7 +187,7 @@ TEST_F(FiscalFlowsTest, ReceiptLinesAndTheDefaultPayment)
 
 TEST_F(FiscalFlowsTest, PaymentRowsAreSentAsGiven)
 {
-    const QString Payment = Row({Field(u"posnet_id"_qs, u"258"_qs), Field(u"nazwa"_qs, u"Bon"_qs),
+    const QString Payment = Row({Field(u"posnet_id"_qs, u"2"_qs), Field(u"nazwa"_qs, u"Bon"_qs),
                                  Field(u"wartosc"_qs, u"100,00"_qs)});
     const QStringList Calls = Print(Document({Field(u"id_dt"_qs, u"2"_qs)}, {Mleko}, {Payment}));
     ASSERT_TRUE(Ok) << ErrorText.toStdString();
@@ -263,7 +263,8 @@ TEST_F(FiscalFlowsTest, BrokenDocumentsEndWithAnError)
         const QStringList Calls = Print(Xml);
         EXPECT_FALSE(Ok) << Xml.toStdString();
         EXPECT_FALSE(ErrorText.isEmpty()) << Xml.toStdString();
-        EXPECT_TRUE(Calls.filter(u"End"_qs).isEmpty()) << Xml.toStdString();
+        // The document is read whole before any of it is sent.
+        EXPECT_TRUE(Calls.isEmpty()) << Xml.toStdString() << Calls.join(u'\n').toStdString();
     }
     // The payment row names the field it lacks.
     Print(Document({Header}, {Mleko}, {Payment}));

@@ -204,6 +204,12 @@ TEST_F(ThermalDeviceTest, RefusesWhatTheDeviceCannotDo)
         {"void of more than was sold", {begin, chleb}, "0$lChleb\r4.00\rB/3.50/14.00/83", 22, true},
         {"closing total that is not the sum", {begin, chleb, maslo},
          "0;3;1;0;0;0;0;0;1;1;0;0;$y1\rAnna\r0\rGotowka\r13.98/0.00/0.00/0.00/20.00/6.02/CA", 27, true},
+        // Payment forms that do not cover the total: 1.00 on 13.99.
+        {"closing short of the total", {begin, chleb, maslo},
+         "0;3;1;0;0;0;0;0;1;0;0;0;$y1\rAnna\r0\rGotowka\r13.99/0.00/0.00/0.00/1.00/0.00/FD", 26, true},
+        {"closing short of the total paid in $b", {begin, chleb, maslo, "1;0$b1.00/Gotowka\rF0"},
+         "0;3;1;0;0;0;0;0;0;0;0;$y1\rAnna\r0\r13.99/0.00/0.00/0.00/0.00/" + TThermalDevice::CheckCode(
+             "0;3;1;0;0;0;0;0;0;0;0;$y1\rAnna\r0\r13.99/0.00/0.00/0.00/0.00/"), 26, true},
         {"closing with nothing open", {},
          "0;3;1;0;0;0;0;0;1;1;0;0;$y1\rAnna\r0\rGotowka\r7.00/0.00/0.00/0.00/10.00/3.00/FA", 29, false},
         {"second begin", {begin}, begin, 95, true},

@@ -7,6 +7,10 @@
 #include "shell/WindowBounds.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -173,4 +177,80 @@ TEST(SpeedButtonRotated, SpinsByItsAngleAndStopsUpright)
     Button.SetAnimate(false);
     EXPECT_FALSE(Button.Animate());
     EXPECT_EQ(Button.Frame().convertToFormat(QImage::Format_ARGB32), Upright.convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST(SpeedButtonRotated, FramesFollowTheClockAtTheScreensPaceAndStopWhileNotShown)
+{
+    App();
+    QWidget Window;
+    Window.resize(200, 60);
+    auto* Button = new TSpeedButtonRotated(&Window);
+    Button->setIconSize(QSize(24, 24));
+    Button->setIcon(Arrow());
+    Window.show();
+    const auto Serve = [](const std::function<bool()>& Done) {
+        QElapsedTimer Limit;
+        Limit.start();
+        while (!Done() && Limit.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return Done();
+    };
+    ASSERT_TRUE(Serve([&] { return Window.windowHandle() && Window.windowHandle()->isExposed(); }));
+
+    // Repaints of the window itself while the button spins.
+    struct TCounter : QObject {
+        int Updates = 0;
+        bool eventFilter(QObject*, QEvent* Event) override
+        {
+            Updates += Event->type() == QEvent::UpdateRequest;
+            return false;
+        }
+    } Counter;
+    QCoreApplication::processEvents();
+    Window.installEventFilter(&Counter);
+
+    QElapsedTimer Clock;
+    QList<std::pair<double, float>> Frames;
+    QObject::connect(Button, &TSpeedButtonRotated::FrameShown, Button,
+                     [&] { Frames.append({Clock.nsecsElapsed() / 1e6, Button->Angle()}); });
+    Clock.start();
+    Button->SetAnimate(true);
+    ASSERT_TRUE(Serve([&] { return Frames.size() >= 12; }));
+
+    // Never more frames than the screen shows, whatever the step.
+    const int ScreenFrame = int(std::ceil(1000 / Window.screen()->refreshRate()));
+    EXPECT_EQ(Button->FrameInterval(), std::max(10, ScreenFrame));
+    // Each frame shows every step due by its time: 10 degrees per 10 ms, as
+    // before pacing (one step a frame would fall behind by 7 degrees a
+    // frame). Measured from the first frame until the angle wraps; the
+    // times are the test's, taken as each frame reached it, so on a busy
+    // machine they are read with room to spare.
+    int Checked = 0;
+    for (qsizetype I = 1; I < Frames.size() && Frames[I].second > Frames[I - 1].second; ++I, ++Checked) {
+        const double Turned = Frames[I].second - Frames[0].second;
+        const double Passed = Frames[I].first - Frames[0].first;
+        EXPECT_NEAR(Turned, Passed, 40) << I;
+    }
+    EXPECT_GE(Checked, 5);
+    EXPECT_EQ(Counter.Updates, 0) << "each frame repainted the whole window";
+    // A longer step sets the pace from the next frame on.
+    Button->SetRotationAngle(30);
+    const qsizetype Seen = Frames.size();
+    ASSERT_TRUE(Serve([&] { return Frames.size() > Seen; }));
+    EXPECT_EQ(Button->FrameInterval(), std::max(30, ScreenFrame));
+
+    // Minimised or hidden: no frames; shown again: they go on.
+    const std::pair<const char*, std::function<void(bool)>> Hiding[] = {
+        {"minimised", [&](bool Hide) { Hide ? Window.showMinimized() : Window.showNormal(); }},
+        {"window hidden", [&](bool Hide) { Window.setVisible(!Hide); }},
+        {"button hidden", [&](bool Hide) { Button->setVisible(!Hide); }},
+    };
+    for (const auto& [Name, Hide] : Hiding) {
+        Hide(true);
+        EXPECT_TRUE(Serve([&] { return !Button->Running(); })) << Name;
+        Hide(false);
+        EXPECT_TRUE(Serve([&] { return Button->Running(); })) << Name;
+    }
+    Button->SetAnimate(false);
+    EXPECT_FALSE(Button->Running());
 }

@@ -5,6 +5,7 @@
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/FiscalProtocol.h"
 #include "fiscal/flows/FiscalFlows.h"
+#include "fiscal/worker/PrinterWorker.h"
 #include "settings/UISettings.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,36 @@ QString ReadDocument(const QString& Path)
     return QString::fromUtf8(File.readAll());
 }
 
+// The command's flow, on the printer's thread.
+void RunFlow(const QString& Name, int Id, const QString& Xml, int Year, int Month, TFiscalFlows& Flows,
+             TmtFiscalizer& Fiscalizer, TTerminalPage& Page, QTextStream& Out)
+{
+    if (Name == u"print"_qs) {
+        Flows.PrintReceipt(Id, Xml);
+    } else if (Name == u"test-receipt"_qs) {
+        Flows.PrintTestReceipt();
+        // The page shows nothing for a receipt without a number; here that
+        // is not a confirmed success.
+        if (!Page.Failed() && !Page.Succeeded())
+            Page.Fail(u"the printer reported no receipt number"_qs);
+    } else if (Name == u"test-settings"_qs) {
+        Flows.TestFiscalSettings();
+    } else {
+        if (Name == u"daily-report"_qs)
+            Flows.PrintDailyReport();
+        else
+            Flows.PrintMonthlyReport(Year, Month);
+        // The page learns nothing when the printer cannot be reached; the
+        // terminal must not call that a success.
+        if (!Page.Failed() && !Fiscalizer.Connected()) {
+            Flows.ShowFiscalConnectError();
+        } else if (!Page.Failed()) {
+            Out << u"ok"_qs << Qt::endl;
+        }
+    }
+    Fiscalizer.Disconnect();
+}
+
 int RunPrinterCommand(const TFiscalCommand& Command, QTextStream& Out, QTextStream& Err)
 {
     // Everything that can be wrong with the command line is checked before
@@ -119,38 +150,15 @@ int RunPrinterCommand(const TFiscalCommand& Command, QTextStream& Out, QTextStre
     TUISettings Settings;
     LoadSettings(Command, Settings);
 
-    TTerminalPage Page(Out, Err, Command.Verbose);
-    TmtFiscalizer Fiscalizer;
-    // As in the window: the fiscalizer's and the drivers' lines reach the
-    // page's console.
-    Fiscalizer.SetOnLog([&Page](const QString& Text) { Page.ConsoleLog(Text); });
-    TFiscalFlows Flows(Fiscalizer, Settings, Page);
-
-    if (Name == u"print"_qs) {
-        Flows.PrintReceipt(Command.Id, Xml);
-    } else if (Name == u"test-receipt"_qs) {
-        Flows.PrintTestReceipt();
-        // The page shows nothing for a receipt without a number; here that
-        // is not a confirmed success.
-        if (!Page.Failed() && !Page.Succeeded())
-            Page.Fail(u"the printer reported no receipt number"_qs);
-    } else if (Name == u"test-settings"_qs) {
-        Flows.TestFiscalSettings();
-    } else {
-        if (Name == u"daily-report"_qs)
-            Flows.PrintDailyReport();
-        else
-            Flows.PrintMonthlyReport(Year, Month);
-        // The page learns nothing when the printer cannot be reached; the
-        // terminal must not call that a success.
-        if (!Page.Failed() && !Fiscalizer.Connected()) {
-            Flows.ShowFiscalConnectError();
-        } else if (!Page.Failed()) {
-            Out << u"ok"_qs << Qt::endl;
-        }
-    }
-    Fiscalizer.Disconnect();
-    return Page.Failed() ? ExitFailed : ExitOk;
+    // The same worker the window hands its commands to: the printer is
+    // driven on its thread while this one waits.
+    const auto Page = std::make_shared<TTerminalPage>(Out, Err, Command.Verbose);
+    TPrinterWorker Worker;
+    Worker.Submit({Page, Settings.AsJSON(), QString(), [&](TFiscalFlows& Flows, TmtFiscalizer& Fiscalizer) {
+                       RunFlow(Name, Command.Id, Xml, Year, Month, Flows, Fiscalizer, *Page, Out);
+                   }});
+    Worker.WaitUntilIdle();
+    return Page->Failed() ? ExitFailed : ExitOk;
 }
 }
 

@@ -19,9 +19,6 @@ QString SystemShortDate(const QDate& Date)
         Locale = QLocale(QLocale::Polish, QLocale::Poland);
     return Locale.toString(Date, QLocale::ShortFormat);
 }
-const QString HeaderTable = u"dk_faktury"_qs;
-const QString LinesTable = u"dk_faktury_pr"_qs;
-const QString PaymentsTable = u"dk_sprzedaz_pl"_qs;
 
 QString Message(const std::exception& E)
 {
@@ -30,53 +27,11 @@ QString Message(const std::exception& E)
     return QString::fromUtf8(E.what());
 }
 
-// The first row of the named table among the root's children; empty when
-// the table or its rows are missing.
-pugi::xml_node FirstRow(const pugi::xml_node& Root, const QString& Table)
-{
-    return TXML::FindNode(Root, u"table"_qs, u"name"_qs, Table).child("row");
-}
-
-QString FieldText(const pugi::xml_node& Field)
-{
-    return QString::fromUtf8(Field.text().get());
-}
-
-// The row's fields as name=value lines, in document order.
-IStringList ReadFields(const pugi::xml_node& Row)
-{
-    IStringList Fields = TIStringList::New();
-    for (pugi::xml_node Field = Row.child("field"); Field; Field = Field.next_sibling("field"))
-        Fields->Add(TXML::GetAttr(Field, u"name"_qs) + u'=' + FieldText(Field));
-    return Fields;
-}
-
-int IntDef(const QString& Text, int Default)
-{
-    bool Ok = false;
-    const int Value = Text.toInt(&Ok);
-    return Ok ? Value : Default;
-}
-
-// Quantity × price, each already at four decimals, rounded to four decimals
-// (halves away from zero) without leaving integer arithmetic.
-Currency Multiply(Currency A, Currency B)
-{
-    const __int128 Product = static_cast<__int128>(A.Raw()) * B.Raw();
-    const __int128 Half = Currency::Scale / 2;
-    const __int128 Rounded = (Product >= 0 ? Product + Half : Product - Half) / Currency::Scale;
-    return Currency::FromRaw(static_cast<std::int64_t>(Rounded));
-}
-
 QString DateText(TDateTime Value)
 {
     return DateTimeToQt(Value).toString(u"dd.MM.yyyy"_qs);
 }
 
-TDateTime DateField(const QString& Text)
-{
-    return Text.isEmpty() ? 0 : StrToDateFmt(Text, u"YYYY-MM-DD"_qs, u'-');
-}
 }
 
 TFiscalFlows::TFiscalFlows(TmtFiscalizer& Fiscalizer, const TUISettings& Settings, IFiscalPage& Page)
@@ -101,38 +56,17 @@ bool TFiscalFlows::PrintDocument(const QString& Xml, QString& ResultText, QStrin
 {
     ResultText.clear();
     ErrorText.clear();
-    TDocument Doc;
     FPage.ConsoleLog(u"Drukowanie paragonu"_qs);
     try {
-        IXMLDocument Xdoc;
-        TXML::ParseXml(Xml, Xdoc);
-        if (!Xdoc) {
-            ErrorText = u"Wczytany plik nie jest paragonem"_qs;
-            return false;
-        }
-        const pugi::xml_node Root = Xdoc->document_element();
-        if (!Root)
-            throw Exception(u"Dokument sprzedaży nie ma elementu głównego."_qs);
-        Doc.HeaderFields = TIStringList::New();
-
-        // Lines sent without a begun document would land on whatever the
-        // printer has open, so a document without its header is refused.
-        const pugi::xml_node Header = FirstRow(Root, HeaderTable);
-        if (!Header)
-            throw Exception(u"Dokument sprzedaży nie zawiera nagłówka (tabela dk_faktury)."_qs);
-        ReadHeader(Header, Doc);
-
-        if (pugi::xml_node Row = FirstRow(Root, LinesTable)) {
-            Doc.Total = Currency();
-            for (; Row; Row = Row.next_sibling())
-                if (Row.type() == pugi::node_element)
-                    AddLine(Row, Doc);
-        }
-        if (pugi::xml_node Row = FirstRow(Root, PaymentsTable))
-            for (; Row; Row = Row.next_sibling())
-                if (Row.type() == pugi::node_element)
-                    AddDocumentPayment(Row, Doc);
-
+        // The whole document is read and checked first: one the printer
+        // would print differently from the page is refused before any of
+        // it is sent, so no half-printed document stays open.
+        const TSalesDocument Doc = ReadSalesDocument(Xml, Limits());
+        BeginDocument(Doc);
+        for (const TDocumentLine& Line : Doc.Lines)
+            AddLine(Line);
+        for (const TDocumentPayment& Payment : Doc.Payments)
+            FFiscalizer.AddPayment(Payment.Kind, Payment.Name, Payment.Amount.ToDouble(), 0);
         ResultText = FinishDocument(Doc);
         return true;
     } catch (const std::exception& E) {
@@ -143,94 +77,54 @@ bool TFiscalFlows::PrintDocument(const QString& Xml, QString& ResultText, QStrin
     }
 }
 
-void TFiscalFlows::ReadHeader(const pugi::xml_node& Row, TDocument& Doc)
+TDocumentLimits TFiscalFlows::Limits() const
 {
-    Doc.HeaderFields = ReadFields(Row);
-    const IStringList& H = Doc.HeaderFields;
-    const int IdDt = IntDef(H->Values(u"id_dt"_qs), 0);
-    const int IdDl = IntDef(H->Values(u"id_dl"_qs), 4);
-    Doc.IsInvoice = (IdDt == 0 || IdDt == -1) && IdDl != 4;
+    TDocumentLimits Result;
+    Result.NameLength = FFiscalizer.RowSize();
+    Result.QuantityDecimals = FFiscalizer.QuantityDecimals();
+    return Result;
+}
 
-    const QString Number = H->Values(u"nrdok"_qs);
-    const QString PaymentForm = H->Values(u"forma_platnosci"_qs);
-    QString Nip = H->Values(u"a_nip"_qs);
-    QString Buyer = H->Values(u"a_nazwa"_qs);
-    if (TrimText(Buyer).isEmpty())
-        Buyer = TrimText(H->Values(u"a_imie"_qs) + u' ' + H->Values(u"a_nazwisko"_qs));
-    QString Address = TrimText(H->Values(u"a_ulica"_qs) + u' ' + H->Values(u"a_numer_budynku"_qs) + u'\n' +
-                               H->Values(u"a_kod_pocztowy"_qs) + u' ' + H->Values(u"a_miejscowosc"_qs));
-
+void TFiscalFlows::BeginDocument(const TSalesDocument& Doc)
+{
     if (Doc.IsInvoice) {
-        const QString Account = DigitsOnly(QString(H->Values(u"konto_bankowe"_qs)).remove(u' '));
-        if (Account.size() >= 26)
-            FFiscalizer.SetAccountText(u"Nr konta: "_qs + Account);
-        Address = ReplaceText(ReplaceText(Address, u"&nbsp;"_qs, u" "_qs), u"nbsp"_qs, u" "_qs);
-        FFiscalizer.SetBuyerAddress(Address);
-        const TDateTime DueDate = DateField(H->Values(u"termin_p_data"_qs));
-        const TDateTime SaleDate = DateField(H->Values(u"data_sprzedazy"_qs));
-        if (TrimText(Nip).isEmpty())
-            Nip = u"0000000000"_qs;
-        if (Buyer.isEmpty())
-            Buyer = u"Brak"_qs;
-        FFiscalizer.SetSaleDateText(u"Data sprzedaży: "_qs + DateText(SaleDate));
-        FFiscalizer.SetDueDateText(u"Termin płatności: "_qs + DateText(DueDate));
-        FFiscalizer.SetPaymentFormText(u"Forma płatności: "_qs + PaymentForm);
-        FFiscalizer.BeginInvoice(Number, Nip, PaymentForm, Buyer, SaleDate, DueDate);
+        if (!Doc.AccountText.isEmpty())
+            FFiscalizer.SetAccountText(Doc.AccountText);
+        FFiscalizer.SetBuyerAddress(Doc.Address);
+        FFiscalizer.SetSaleDateText(u"Data sprzedaży: "_qs + DateText(Doc.SaleDate));
+        FFiscalizer.SetDueDateText(u"Termin płatności: "_qs + DateText(Doc.DueDate));
+        FFiscalizer.SetPaymentFormText(u"Forma płatności: "_qs + Doc.PaymentForm);
+        FFiscalizer.BeginInvoice(Doc.Number, Doc.Nip, Doc.PaymentForm, Doc.BuyerName, Doc.SaleDate, Doc.DueDate);
     } else {
-        FFiscalizer.BeginReceipt(Nip, false);
+        FFiscalizer.BeginReceipt(Doc.Nip, false);
     }
-    FFiscalizer.SetFooterBarcode(Number);
+    FFiscalizer.SetFooterBarcode(Doc.Number);
 }
 
-void TFiscalFlows::AddLine(const pugi::xml_node& Row, TDocument& Doc)
+void TFiscalFlows::AddLine(const TDocumentLine& Line)
 {
-    const IStringList Fields = ReadFields(Row);
-    const Currency Quantity = Currency::FromDouble(StrToFloatAnyDef(Fields->Values(u"sztuk"_qs), 0));
-    const Currency Price = Currency::FromDouble(StrToFloatAnyDef(Fields->Values(u"s_cena_brutto"_qs), 0));
-    const Currency Value = Multiply(Quantity, Price);
-    const QString Letter = Fields->Values(u"stawka_symbol"_qs);
-    const QString Code = TrimText(Fields->Values(u"symbol"_qs));
-    const QString Name = (Code.isEmpty() ? QString() : Code + u" - "_qs) + TrimText(Fields->Values(u"nazwa"_qs));
-    Doc.Total += Value;
-
-    const double LineValue = RoundMoney(Value).ToDouble();
-    if (!Letter.isEmpty())
-        FFiscalizer.AddItemByLetter(Name, u"szt"_qs, Quantity.ToDouble(), Letter.at(0), Price.ToDouble(), LineValue,
-                                    {}, {}, 0, false);
+    if (!Line.TaxLetter.isNull())
+        FFiscalizer.AddItemByLetter(Line.Name, u"szt"_qs, Line.Quantity.ToDouble(), Line.TaxLetter,
+                                    Line.Price.ToDouble(), Line.Value.ToDouble(), {}, {}, 0, false);
     else
-        FFiscalizer.AddItem(Name, u"szt"_qs, Quantity.ToDouble(), StrToFloatAny(Fields->Values(u"stawka_vat"_qs)),
-                            Price.ToDouble(), LineValue, {}, {}, 0, false);
+        FFiscalizer.AddItem(Line.Name, u"szt"_qs, Line.Quantity.ToDouble(), Line.VatRate, Line.Price.ToDouble(),
+                            Line.Value.ToDouble(), {}, {}, 0, false);
 }
 
-void TFiscalFlows::AddDocumentPayment(const pugi::xml_node& Row, TDocument& Doc)
+QString TFiscalFlows::FinishDocument(const TSalesDocument& Doc)
 {
-    Doc.PaymentsGiven = true;
-    const auto Field = [&Row](const QString& Name) {
-        const pugi::xml_node Node = TXML::FindNode(Row, u"field"_qs, u"name"_qs, Name);
-        if (!Node)
-            throw Exception(u"Płatność w dokumencie sprzedaży nie ma pola "_qs + Name + u"."_qs);
-        return FieldText(Node);
-    };
-    const auto Kind = static_cast<std::uint8_t>(IntDef(Field(u"posnet_id"_qs), 0) & 0xFF);
-    const QString Name = Field(u"nazwa"_qs);
-    const Currency Amount = StrToCurrAny(Field(u"wartosc"_qs));
-    FFiscalizer.AddPayment(Kind, Name, Amount.ToDouble(), 0);
-}
-
-QString TFiscalFlows::FinishDocument(TDocument& Doc)
-{
-    const QString PaymentForm = Doc.HeaderFields->Values(u"forma_platnosci"_qs);
+    // Without payment rows one payment covers the document: the sum of the
+    // line values the printer adds up, each already in whole grosze.
     if (!Doc.PaymentsGiven && !Doc.IsInvoice) {
-        const QString Form = LowerCaseText(PaymentForm);
+        const QString Form = LowerCaseText(Doc.PaymentForm);
         if (Form.contains(u"przelew"_qs))
-            FFiscalizer.AddPayment(5, PaymentForm, Doc.Total.ToDouble(), 0);
+            FFiscalizer.AddPayment(5, Doc.PaymentForm, Doc.Total.ToDouble(), 0);
         else if (Form.contains(u"got"_qs))
             FFiscalizer.AddPayment(0, QString(), Doc.Total.ToDouble(), 0);
         else
             FFiscalizer.AddPayment(1, u"karta platnicza/ONLINE"_qs, Doc.Total.ToDouble(), 0);
     }
-    const QString Text = Doc.HeaderFields->Values(u"nrdok"_qs);
-    const QString Number = Doc.IsInvoice ? FFiscalizer.EndInvoice(Text) : FFiscalizer.EndReceipt(Text);
+    const QString Number = Doc.IsInvoice ? FFiscalizer.EndInvoice(Doc.Number) : FFiscalizer.EndReceipt(Doc.Number);
     FFiscalizer.OpenDrawer();
     if (Number.isEmpty())
         return u"-100"_qs;

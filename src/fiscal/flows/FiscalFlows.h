@@ -1,14 +1,12 @@
 #pragma once
 
-#include "core/Currency.h"
-#include "core/IStringList.h"
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/flows/FiscalPage.h"
+#include "fiscal/flows/SalesDocument.h"
 
 #include <QDate>
 #include <QString>
 #include <functional>
-#include <pugixml.hpp>
 
 class TUISettings;
 
@@ -37,18 +35,11 @@ public:
     void PrintMonthlyReport(int Year, int Month);
 
 private:
-    // The state of one document while it is printed.
-    struct TDocument {
-        IStringList HeaderFields;
-        bool IsInvoice = false;
-        bool PaymentsGiven = false;
-        Currency Total;
-    };
-
-    void ReadHeader(const pugi::xml_node& Row, TDocument& Doc);
-    void AddLine(const pugi::xml_node& Row, TDocument& Doc);
-    void AddDocumentPayment(const pugi::xml_node& Row, TDocument& Doc);
-    QString FinishDocument(TDocument& Doc);
+    // What the connected printer takes.
+    TDocumentLimits Limits() const;
+    void BeginDocument(const TSalesDocument& Doc);
+    void AddLine(const TDocumentLine& Line);
+    QString FinishDocument(const TSalesDocument& Doc);
 
     TmtFiscalizer& FFiscalizer;
     const TUISettings& FSettings;

@@ -19,6 +19,25 @@ std::string Money(long long Hundredths)
     return Text;
 }
 
+// A quantity of Decimals places as printed: at least two decimals, all of
+// its own ("2.00", "0.125").
+std::string QuantityText(long long Units, int Decimals)
+{
+    if (Decimals <= 2) {
+        long long Hundredths = Units;
+        for (int I = Decimals; I < 2; ++I)
+            Hundredths *= 10;
+        return Money(Hundredths);
+    }
+    long long Scale = 1;
+    for (int I = 0; I < Decimals; ++I)
+        Scale *= 10;
+    const long long Whole = Units < 0 ? -Units : Units;
+    char Text[48];
+    std::snprintf(Text, sizeof Text, "%s%lld.%0*lld", Units < 0 ? "-" : "", Whole / Scale, Decimals, Whole % Scale);
+    return Text;
+}
+
 // Left text and right text on one line of the paper.
 std::string Row(const std::string& Left, const std::string& Right)
 {
@@ -198,8 +217,8 @@ int TElzabDevice::Item(int Kind, const std::string& Name, int TaxNumber, int Qua
     if (Kind == 0)
         Value = -Value;
     char Amount[64];
-    std::snprintf(Amount, sizeof Amount, "%s x %s %s", Money(Quantity * 100 / Scale).c_str(), Money(Price).c_str(),
-                  Unit.c_str());
+    std::snprintf(Amount, sizeof Amount, "%s x %s %s", QuantityText(Quantity, Decimals).c_str(),
+                  Money(Price).c_str(), Unit.c_str());
     const char Letter = char('A' + TaxNumber - 1);
     FLines.push_back({(Kind == 0 ? "STORNO " : "") + Name + "\n" + Row("  " + std::string(Amount),
                       Money(Value) + " " + Letter), Value});

@@ -81,7 +81,9 @@ std::int32_t ClearDebugMode()
 std::int32_t CommunicationInit(std::int32_t PortNumber, std::int32_t Baud, std::int32_t Timeout)
 {
     return Run("CommunicationInit", Args(PortNumber, Baud, Timeout), TNeeds::Nothing, [&](TElzabDevice& D) {
-        return PortNumber < 1 || Baud <= 0 ? scPortNotOpened : D.OpenLink();
+        // COM numbers 1-96 stand for /dev/ttyS0-31, /dev/ttyUSB0-31 and
+        // /dev/ttyACM0-31; there is no port behind any other number.
+        return PortNumber < 1 || PortNumber > 96 || Baud <= 0 ? scPortNotOpened : D.OpenLink();
     });
 }
 

@@ -6,8 +6,8 @@
 // Every call returns a result code: 0 is success, anything else an error
 // whose text pErrMessage gives. Texts are zero-terminated UTF-8 (an empty
 // text is an empty string, never a null pointer). A "buffer" is 256 bytes
-// that the library fills with a zero-terminated text. Amounts and
-// quantities are integers in hundredths. Arguments called Mode, Reserved or
+// that the library fills with a zero-terminated text. Amounts are integers
+// in hundredths. Arguments called Mode, Reserved or
 // Timeout carry the constants the driver always passes; their meaning is
 // the library's.
 //
@@ -24,6 +24,8 @@ std::int32_t pErrMessage(std::int32_t Code, char* Buffer);
 std::int32_t pDllVersion(char* Buffer);
 std::int32_t ClearDebugMode();
 
+// PortNumber is the serial port's COM number; on Linux 1-32 are
+// /dev/ttyS0-31, 33-64 /dev/ttyUSB0-31 and 65-96 /dev/ttyACM0-31.
 std::int32_t CommunicationInit(std::int32_t PortNumber, std::int32_t Baud, std::int32_t Timeout);
 std::int32_t CommunicationInit2(const char* Host, std::int32_t PortNumber, std::int32_t Timeout);
 std::int32_t CommunicationEnd();
@@ -46,6 +48,8 @@ std::int32_t ReceiptBegin();
 std::int32_t pInvoiceBegin(const char* Number, const char* Buyer, const char* Extra1, const char* Extra2,
                            const char* Extra3, const char* Extra4, const char* Extra5, const char* Nip);
 // Kind 1 sells, 0 cancels (storno); TaxNumber 1 to 7 is the letter A to G.
+// Quantity counts units of its last decimal place, QuantityDecimals of them
+// (0 to 4): 0.125 kg is 125 with 3 decimals.
 std::int32_t pReceiptItem(std::int32_t Kind, const char* Name, std::int32_t TaxNumber, std::int32_t Reserved,
                           std::int32_t Quantity, std::int32_t QuantityDecimals, const char* Unit,
                           std::int32_t Price, std::int32_t* LineNumber);

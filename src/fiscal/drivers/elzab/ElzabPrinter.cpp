@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
 #include "core/TextUtils.h"
+#include "fiscal/drivers/LibraryText.h"
 #include "fiscal/drivers/elzab/ElzabApi.h"
 
 #include <QDate>
@@ -63,6 +64,41 @@ int ToHundredths(double X)
     bool Ok = false;
     const int Result = Text.section(u'.', 0, 0).toInt(&Ok);
     return Ok ? Result : 0;
+}
+
+std::optional<std::int32_t> ElzabQuantity(double Quantity, int Decimals)
+{
+    constexpr int Fine = 8;
+    if (Decimals < 0 || Decimals > ElzabMaxQuantityDecimals)
+        return std::nullopt;
+    // The quantity's own decimals (FormatDec keeps 15 significant digits):
+    // any beyond Decimals would be lost on the way.
+    const QString Text = FormatDec(Fine, Quantity);
+    const qsizetype Point = Text.indexOf(u'.');
+    if (Text.mid(Point + 1 + Decimals).count(u'0') != Fine - Decimals)
+        return std::nullopt;
+    bool Ok = false;
+    const std::int32_t Units = Text.left(Point + 1 + Decimals).remove(u'.').toInt(&Ok);
+    return Ok ? std::optional<std::int32_t>(Units) : std::nullopt;
+}
+
+int ElzabPortNumber(const QString& Port)
+{
+    const QString Name = Port.trimmed();
+    bool Ok = false;
+    if (Name.startsWith(u"COM"_qs, Qt::CaseInsensitive)) {
+        const int Number = Name.mid(3).trimmed().toInt(&Ok);
+        return Ok ? Number : 0;
+    }
+    const std::pair<QString, int> Families[] = {
+        {u"/dev/ttyS"_qs, 1}, {u"/dev/ttyUSB"_qs, 33}, {u"/dev/ttyACM"_qs, 65}};
+    for (const auto& [Prefix, First] : Families) {
+        if (!Name.startsWith(Prefix))
+            continue;
+        const int Index = Name.mid(Prefix.size()).toInt(&Ok);
+        return Ok && Index >= 0 && Index < 32 ? First + Index : 0;
+    }
+    return 0;
 }
 
 QString ElzabModelName(int Model)
@@ -198,7 +234,7 @@ bool TmtElzabPrinter::Connect()
         Label = u"fCommunicationLANInit"_qs;
         Code = ELZAB_CALL(CommunicationInit2)(ToWire(IP()).constData(), Number, 5);
     } else {
-        const int Number = Port().mid(3).trimmed().toInt();
+        const int Number = ElzabPortNumber(Port());
         Label = u"fCommunicationCOMInit"_qs;
         Code = ELZAB_CALL(CommunicationInit)(Number, 9600, 5);
     }
@@ -325,12 +361,12 @@ QString TmtElzabPrinter::GetHeader()
 void TmtElzabPrinter::SetHeader(const QStringList& Lines)
 {
     for (int I = 0; I < Lines.size(); ++I)
-        ELZAB_CALL(WriteHeaderLine)(I, 0, ToWire(PrepareText(Lines.at(I), true)).constData(), 0);
+        ELZAB_CALL(WriteHeaderLine)(I, 0, LibraryText(PrepareText(Lines.at(I), true)).constData(), 0);
 }
 
 void TmtElzabPrinter::SetFooterBarcode(const QString& Value)
 {
-    Check(u"ffillAdditionalReceiptBarcode"_qs, ELZAB_CALL(fillAdditionalReceiptBarcode)(ToWire(Value).constData(), 0));
+    Check(u"ffillAdditionalReceiptBarcode"_qs, ELZAB_CALL(fillAdditionalReceiptBarcode)(LibraryText(Value).constData(), 0));
 }
 
 // ---- Reports and the drawer ----
@@ -392,9 +428,9 @@ void TmtElzabPrinter::BeginInvoice(const QString& Number, const QString& Nip, co
     CancelIgnoringErrors();
     Check(u"fErasePayments"_qs, ELZAB_CALL(ErasePayments)());
     Check(u"fEraseLines"_qs, ELZAB_CALL(EraseLines)());
-    Check(u"fpInvoiceBegin"_qs, ELZAB_CALL(pInvoiceBegin)(ToWire(Number).constData(),
-                                                          ToWire(PrepareText(BuyerName, true)).constData(), "", "",
-                                                          "", "", "", ToWire(Nip).constData()));
+    Check(u"fpInvoiceBegin"_qs, ELZAB_CALL(pInvoiceBegin)(LibraryText(Number).constData(),
+                                                          LibraryText(PrepareText(BuyerName, true)).constData(), "", "",
+                                                          "", "", "", LibraryText(Nip).constData()));
 }
 
 void TmtElzabPrinter::CancelReceipt()
@@ -410,9 +446,9 @@ void TmtElzabPrinter::CancelInvoice()
 QString TmtElzabPrinter::EndDocument(const QString& Text)
 {
     std::int32_t LineCount = 0;
-    Check(u"fpFillLines"_qs, ELZAB_CALL(pFillLines)(12, ToWire(Text).constData(), &LineCount));
+    Check(u"fpFillLines"_qs, ELZAB_CALL(pFillLines)(12, LibraryText(Text).constData(), &LineCount));
     if (!FNip.isEmpty())
-        Check(u"fpReceiptPurchaserNIP"_qs, ELZAB_CALL(pReceiptPurchaserNIP)(ToWire(FNip).constData()));
+        Check(u"fpReceiptPurchaserNIP"_qs, ELZAB_CALL(pReceiptPurchaserNIP)(LibraryText(FNip).constData()));
     Check(u"fReceiptEnd"_qs, ELZAB_CALL(ReceiptEnd)(0));
     return ReadDocumentNumber();
 }
@@ -438,10 +474,18 @@ QString TmtElzabPrinter::ReadDocumentNumber()
 void TmtElzabPrinter::SendItem(const QString& Name, const QString& Unit, double Quantity, int TaxNumber,
                                double Price, bool Storno)
 {
+    // The quantity goes with as many decimals as the document's quantities
+    // have (at least two), so 0.125 kg is not cut to 0.12.
+    const int Decimals = std::max(2, FloatPrecision());
+    const std::optional<std::int32_t> Units = ElzabQuantity(Quantity, Decimals);
+    if (!Units)
+        throw Exception(u"Ilości "_qs + FormatDec(Decimals, Quantity) +
+                        u" biblioteka drukarki Elzab nie przyjmie dokładnie (najwyżej "_qs +
+                        QString::number(ElzabMaxQuantityDecimals) + u" miejsca po przecinku)."_qs);
     std::int32_t LineNumber = 0;
     Check(u"fpReceiptItem"_qs,
-          ELZAB_CALL(pReceiptItem)(Storno ? 0 : 1, ToWire(Name).constData(), TaxNumber, 0, ToHundredths(Quantity), 2,
-                                   ToWire(Unit).constData(), ToHundredths(Price), &LineNumber));
+          ELZAB_CALL(pReceiptItem)(Storno ? 0 : 1, LibraryText(Name).constData(), TaxNumber, 0, *Units, Decimals,
+                                   LibraryText(Unit).constData(), ToHundredths(Price), &LineNumber));
 }
 
 void TmtElzabPrinter::AddItem(const QString& Name, const QString& Unit, double Quantity, double VatRate,
@@ -509,7 +553,7 @@ void TmtElzabPrinter::AddPayment(std::uint8_t Kind, const QString& Name, double 
     QString Text = PrepareText(Name, true);
     if (Text.isEmpty())
         Text = u" "_qs;
-    const QByteArray Wire = ToWire(Text);
+    const QByteArray Wire = LibraryText(Text);
     const int Hundredths = ToHundredths(Amount);
     try {
         // No cancel on this error: the older call below still completes

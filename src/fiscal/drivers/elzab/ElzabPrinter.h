@@ -4,11 +4,28 @@
 #include "fiscal/drivers/elzab/ElzabLibrary.h"
 
 #include <QStringList>
+#include <cstdint>
+#include <optional>
 
 // The library's amounts: X in hundredths, what remains below one hundredth
 // after rounding to two decimals dropped (12.34 gives 1234, 0.125 gives
 // 12); 0 when the value does not fit.
 int ToHundredths(double X);
+
+// The most quantity decimals the library takes.
+constexpr int ElzabMaxQuantityDecimals = 4;
+
+// A quantity as the library takes it: a whole number of units of the last
+// of Decimals places (0.125 at 3 decimals is 125); nothing when the
+// quantity has finer decimals or does not fit 32 bits, so no other amount
+// is ever printed.
+std::optional<std::int32_t> ElzabQuantity(double Quantity, int Decimals);
+
+// The library's serial port number for a port name: COMn is n; on Linux the
+// numbering follows the one Wine gives Windows programs, /dev/ttyS0-31 are 1
+// to 32, /dev/ttyUSB0-31 33 to 64 and /dev/ttyACM0-31 65 to 96. 0 for any
+// other name (the library refuses it).
+int ElzabPortNumber(const QString& Port);
 
 // The model name for the first value DeviceType reports.
 QString ElzabModelName(int Model);

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
 #include "core/TextUtils.h"
+#include "fiscal/drivers/LibraryText.h"
 #include "fiscal/drivers/farex/FarexErrorText.h"
 
 #include <QFile>
@@ -17,11 +18,6 @@ const QString BadAnswer = QStringLiteral("BLAD DRUKARKI: DRUKARKA ZWROCILA NIEWL
 constexpr std::int32_t ReportAnswerLen = 9999;
 // Answers are a few dozen bytes; a length beyond this is not believed.
 constexpr std::int32_t MaxAnswerLen = 1 << 20;
-
-QByteArray Bytes(const QString& Text)
-{
-    return Text.toUtf8();
-}
 
 bool HasPrefixO0(const QString& Text)
 {
@@ -279,7 +275,7 @@ bool TmtFarexPrinter::Connect()
     if (FConnected)
         return true;
     auto Open = Entry<TFarexOpenFPrn>("OpenFPrn");
-    const QByteArray PortBytes = Bytes(Port());
+    const QByteArray PortBytes = LibraryText(Port());
     std::int32_t Code = Open(PortBytes.constData(), OpenBaud);
     if (Code != 0)
         Code = Open(PortBytes.constData(), OpenBaud);
@@ -460,9 +456,9 @@ void TmtFarexPrinter::SendSaleLine(bool Storno, double Quantity, const QString& 
                                    const QString& Tax, const QString& Name, std::int32_t Flag, double Amount)
 {
     auto Sale = Entry<TFarexSaleItem>(Storno ? "cmCancelItem" : "cmSaleItem");
-    const QByteArray UnitBytes = Bytes(Unit);
-    const QByteArray TaxBytes = Bytes(Tax);
-    const QByteArray NameBytes = Bytes(Name);
+    const QByteArray UnitBytes = LibraryText(Unit);
+    const QByteArray TaxBytes = LibraryText(Tax);
+    const QByteArray NameBytes = LibraryText(Name);
     const TFarexResult Result = CallAsLeft([&](TFarexResult& Res, char* Answer, std::int32_t* Length) {
         Sale(&Res, Quantity, UnitBytes.constData(), Price, TaxBytes.constData(), NameBytes.constData(), Flag,
              Amount, Answer, Length);
@@ -527,7 +523,7 @@ void TmtFarexPrinter::AddPayment(std::uint8_t Kind, const QString& Name, double 
     TmtFiscalPrinter::AddPayment(Kind, Name, Amount, Rate);
     auto Payment = Entry<TFarexPayment>("cmPayment");
     const QString Prepared = PrepareText(Name, true);
-    const QByteArray NameBytes = Bytes(Prepared);
+    const QByteArray NameBytes = LibraryText(Prepared);
     Log(QStringLiteral("cmPayment before ") + Prepared);
     // Kind and Rate are not sent: the library takes every payment as kind 0.
     const TFarexResult Res = Call9999([&](TFarexResult& R, char* Answer, std::int32_t* Length) {

@@ -68,6 +68,9 @@ public:
     bool Connect() override;
     void Disconnect() override;
     bool GetTaxRate(QChar Letter, Currency& Rate) override;
+    // The device writes quantities as qq.qqq: a finer one would be rounded
+    // and print another value.
+    int QuantityDecimals() const override { return 3; }
 
 private:
     // The call of one command, given the answer buffer and its length.

@@ -6,6 +6,7 @@
 #include "core/Xml.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/drivers/novitus/NovitusErrors.h"
+#include "fiscal/drivers/novitus/NovitusText.h"
 
 #include <zlib.h>
 
@@ -282,7 +283,7 @@ double TmtNovitusXMLPrinter::GetCashState()
     QString Text = CheckoutInfo(u"cash"_qs);
     if (Text.isEmpty()) {
         const QByteArray Answer = Send(u"<cash action=\"read\" checkout=\""_qs + QString::number(FCheckout)
-                + u"\" cashier=\""_qs + FCashier + u"\"/>"_qs,
+                + u"\" cashier=\""_qs + NovitusAttribute(FCashier) + u"\"/>"_qs,
             false);
         // A printer that answers in XML gives the amount in the cash
         // element; anything else is taken as the amount itself.
@@ -303,14 +304,14 @@ void TmtNovitusXMLPrinter::CashierLogin(int Checkout, const QString& Cashier)
     if (SameText(Cashier, FCashier))
         return;
     TmtFiscalPrinter::CashierLogin(Checkout, Cashier);
-    Send(u"<cashier action=\"login\" number=\""_qs + QString::number(FCheckout) + u"\" name=\""_qs + FCashier
+    Send(u"<cashier action=\"login\" number=\""_qs + QString::number(FCheckout) + u"\" name=\""_qs + NovitusAttribute(FCashier)
             + u"\"/>"_qs,
         false);
 }
 
 void TmtNovitusXMLPrinter::CashierLogout(int Checkout, const QString& Cashier)
 {
-    Send(u"<cashier action=\"logoff\" number=\""_qs + QString::number(FCheckout) + u"\" name=\""_qs + FCashier
+    Send(u"<cashier action=\"logoff\" number=\""_qs + QString::number(FCheckout) + u"\" name=\""_qs + NovitusAttribute(FCashier)
             + u"\"/>"_qs,
         false);
     TmtFiscalPrinter::CashierLogout(Checkout, Cashier);
@@ -319,7 +320,7 @@ void TmtNovitusXMLPrinter::CashierLogout(int Checkout, const QString& Cashier)
 void TmtNovitusXMLPrinter::ShiftReport(const QString&, bool)
 {
     Send(u"<report     type=\"cash\"     checkout=\""_qs + QString::number(FCheckout) + u"\" "_qs
-            + u"    cashier=\""_qs + FCashier + u"\" "_qs + u"    begin=\"\" "_qs + u"    end=\"\" "_qs
+            + u"    cashier=\""_qs + NovitusAttribute(FCashier) + u"\" "_qs + u"    begin=\"\" "_qs + u"    end=\"\" "_qs
             + u">"_qs + u"</report>"_qs,
         false);
 }
@@ -348,7 +349,7 @@ void TmtNovitusXMLPrinter::PeriodicReport(TDateTime DateFrom, TDateTime DateTo)
 {
     Send(u"<report    type=\"periodical\"    from=\""_qs + DateText(DateFrom) + u"\" "_qs + u"   to=\""_qs
             + DateText(DateTo) + u"\" "_qs + u"   checkout=\""_qs + QString::number(FCheckout) + u"\" "_qs
-            + u"   cashier=\""_qs + FCashier + u"\" "_qs + u"/>"_qs,
+            + u"   cashier=\""_qs + NovitusAttribute(FCashier) + u"\" "_qs + u"/>"_qs,
         false);
 }
 
@@ -362,21 +363,21 @@ void TmtNovitusXMLPrinter::DisplayText(const QStringList& Lines)
     // The display's lines are line1 to line8.
     QString Cmd = u"<control action=\"display\" "_qs;
     for (int I = 0; I < Lines.size(); ++I)
-        Cmd += u"line"_qs + QString::number(I + 1) + u"=\""_qs + Lines[I] + u"\" "_qs;
+        Cmd += u"line"_qs + QString::number(I + 1) + u"=\""_qs + NovitusAttribute(Lines[I]) + u"\" "_qs;
     Send(Cmd + u"/>"_qs, false);
 }
 
 void TmtNovitusXMLPrinter::CashIn(double Value)
 {
     Send(u"<cash action=\"payin\" value=\""_qs + Amount(Value) + u"\" checkout=\""_qs
-            + QString::number(FCheckout) + u"\" cashier=\""_qs + FCashier + u"\"/>"_qs,
+            + QString::number(FCheckout) + u"\" cashier=\""_qs + NovitusAttribute(FCashier) + u"\"/>"_qs,
         false);
 }
 
 void TmtNovitusXMLPrinter::CashOut(double Value)
 {
     Send(u"<cash action=\"payout\" value=\""_qs + Amount(Value) + u"\" checkout=\""_qs
-            + QString::number(FCheckout) + u"\" cashier=\""_qs + FCashier + u"\"/>"_qs,
+            + QString::number(FCheckout) + u"\" cashier=\""_qs + NovitusAttribute(FCashier) + u"\"/>"_qs,
         false);
 }
 
@@ -386,7 +387,7 @@ void TmtNovitusXMLPrinter::SetHeader(const QStringList& Lines)
     QString Cmd = u"<header_online action=\"set\">"_qs;
     for (int I = 0; I < Lines.size(); ++I)
         Cmd += u"<line bold=\""_qs + (I == 0 ? u"yes"_qs : u"no"_qs)
-            + u"\" align=\"center\" index1=\"8\" text1=\""_qs + Lines[I] + u"\"></line>"_qs;
+            + u"\" align=\"center\" index1=\"8\" text1=\""_qs + NovitusAttribute(Lines[I]) + u"\"></line>"_qs;
     Send(Cmd + u"</header_online>"_qs, false);
 }
 
@@ -432,13 +433,13 @@ void TmtNovitusXMLPrinter::BeginInvoice(const QString& Number, const QString& Ni
     FPharmaceutical = false;
     TmtFiscalPrinter::BeginInvoice(Number, Nip, PaymentForm, BuyerName, SaleDate, DueDate);
     FBuyerName = BuyerName;
-    Send(u"<invoice  action=\"begin\"  number=\""_qs + Number + u"\" "_qs + u" nip=\""_qs + Nip + u"\" "_qs
-            + u" description=\"both\" "_qs + u" paymentname=\""_qs + PrepareText(PaymentForm, true)
+    Send(u"<invoice  action=\"begin\"  number=\""_qs + NovitusAttribute(Number) + u"\" "_qs + u" nip=\""_qs + NovitusAttribute(Nip) + u"\" "_qs
+            + u" description=\"both\" "_qs + u" paymentname=\""_qs + NovitusAttribute(PrepareText(PaymentForm, true))
             + u"\" "_qs + u" paymentdate=\""_qs + DateText(DueDate) + u"\" "_qs + u" recipient=\"\" "_qs
             + u" issuer=\"\" "_qs + u" copies=\"0\" "_qs + u" margins=\"yes\" "_qs
             + u" customernameoptions=\"info\" "_qs + u" sellernameoptions=\"none\" "_qs
             + u" signarea=\"yes\" "_qs + u" paidlabel=\"\" "_qs + u" selldate=\""_qs + DateText(SaleDate)
-            + u"\" "_qs + u"> "_qs + u"<customer>"_qs + PrepareText(FBuyerAddress, true) + u"</customer>"_qs
+            + u"\" "_qs + u"> "_qs + u"<customer>"_qs + NovitusContent(PrepareText(FBuyerAddress, true)) + u"</customer>"_qs
             + u"</invoice>"_qs,
         false);
 }
@@ -447,12 +448,12 @@ void TmtNovitusXMLPrinter::SendItem(const QString& Name, const QString& Unit, do
     const QString& TaxGroup, double Price, const QString& Description, const QString& Plu, double Charge,
     bool Storno)
 {
-    Send(u"<item    name=\""_qs + PrepareText(Name, true) + u"\" "_qs + u"   quantity=\""_qs
+    Send(u"<item    name=\""_qs + NovitusAttribute(PrepareText(Name, true)) + u"\" "_qs + u"   quantity=\""_qs
             + FormatDec(FloatPrecision(), Quantity) + u"\" "_qs + u"   quantityunit=\""_qs
-            + PrepareText(Unit, true) + u"\" "_qs + u"   ptu=\""_qs + TaxGroup + u"\" "_qs + u"   price=\""_qs
+            + NovitusAttribute(PrepareText(Unit, true)) + u"\" "_qs + u"   ptu=\""_qs + NovitusAttribute(TaxGroup) + u"\" "_qs + u"   price=\""_qs
             + Amount(Price) + u"\" "_qs + u"   recipe=\"\" "_qs + u"   charge=\""_qs
-            + (Charge > 0 && FPharmaceutical ? Amount(Charge) : QString()) + u"\" "_qs + u"   plu=\""_qs + Plu
-            + u"\" "_qs + u"   description=\""_qs + Description + u"\" "_qs + u"   action=\""_qs
+            + (Charge > 0 && FPharmaceutical ? Amount(Charge) : QString()) + u"\" "_qs + u"   plu=\""_qs + NovitusAttribute(Plu)
+            + u"\" "_qs + u"   description=\""_qs + NovitusAttribute(Description) + u"\" "_qs + u"   action=\""_qs
             + (Storno ? u"storno"_qs : u"sale"_qs) + u"\" "_qs + u">"_qs + u"</item>"_qs,
         false);
 }
@@ -508,7 +509,7 @@ void TmtNovitusXMLPrinter::AddPayment(std::uint8_t Kind, const QString& Name, do
         throw Exception(QStringLiteral("Range check error: payment kind %1 is above 7").arg(Kind));
     TmtFiscalPrinter::AddPayment(Kind, Name, Value, Rate);
     Send(u"<payment type=\""_qs + QString::fromLatin1(PaymentTypes[Kind]) + u"\" name=\""_qs
-            + PrepareText(Name, true) + u"\" mode=\"payment\" action=\"add\" value=\""_qs + Amount(Value)
+            + NovitusAttribute(PrepareText(Name, true)) + u"\" mode=\"payment\" action=\"add\" value=\""_qs + Amount(Value)
             + u"\" rate=\""_qs + (Rate > 0 ? Amount(Rate) : u"1"_qs) + u"\"/>"_qs,
         false);
 }
@@ -531,32 +532,32 @@ QString TmtNovitusXMLPrinter::EndDocument(TDocumentKind Kind, const QString& Tex
     QString DiscountElement;
     if (R.Discount->IsActive())
         DiscountElement = u"<discount value=\""_qs + Amount(R.Discount->GetValue().ToDouble())
-            + u"\" name=\""_qs + R.Discount->GetName() + u"\" descid=\"1\" action=\"discount\"/>"_qs;
+            + u"\" name=\""_qs + NovitusAttribute(R.Discount->GetName()) + u"\" descid=\"1\" action=\"discount\"/>"_qs;
     if (Invoice && !DiscountElement.isEmpty())
         Send(DiscountElement, false);
 
     QString Cmd = QStringLiteral("<") + Name + u"   action=\"close\" "_qs + u"   systemno=\""_qs
-        + (FFooterBarcode.isEmpty() ? QString() : u"#"_qs) + Text + u"\" "_qs;
+        + (FFooterBarcode.isEmpty() ? QString() : u"#"_qs) + NovitusAttribute(Text) + u"\" "_qs;
     Cmd += u"   "_qs;
     if (Invoice)
-        Cmd += u"buyer=\""_qs + PrepareText(FBuyerName, true) + u"\" "_qs;
+        Cmd += u"buyer=\""_qs + NovitusAttribute(PrepareText(FBuyerName, true)) + u"\" "_qs;
     Cmd += u"   "_qs;
     if (FCheckout > 0)
         Cmd += u"checkout=\""_qs + QString::number(FCheckout) + u"\" "_qs;
     Cmd += u"   "_qs;
     if (!FCashier.isEmpty())
-        Cmd += u"cashier=\""_qs + PrepareText(FCashier, true) + u"\" "_qs;
+        Cmd += u"cashier=\""_qs + NovitusAttribute(PrepareText(FCashier, true)) + u"\" "_qs;
     Cmd += u"   "_qs;
     if (ReceiptTotal() > Currency())
         Cmd += u"total=\""_qs + Amount(ItemsTotal()) + u"\" "_qs;
     Cmd += u"   "_qs;
     if (!Invoice && !FNip.isEmpty())
-        Cmd += u"nip=\""_qs + FNip + u"\" "_qs;
+        Cmd += u"nip=\""_qs + NovitusAttribute(FNip) + u"\" "_qs;
     Cmd += u"   "_qs + u">"_qs;
     if (!R.ExtraLines.isEmpty()) {
         Cmd += u"<additional type=\"definition\" >"_qs;
         for (const QString& Line : R.ExtraLines)
-            Cmd += u"<line>"_qs + PrepareText(Line, true) + u"</line>"_qs;
+            Cmd += u"<line>"_qs + NovitusContent(PrepareText(Line, true)) + u"</line>"_qs;
         Cmd += u"</additional>"_qs;
     }
     if (!Invoice)

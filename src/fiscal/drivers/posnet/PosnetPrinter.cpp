@@ -5,6 +5,7 @@
 #include "core/Windows1250.h"
 #include "fiscal/ReadRetryBudget.h"
 #include "fiscal/drivers/posnet/PosnetErrors.h"
+#include "fiscal/drivers/posnet/PosnetField.h"
 
 #include <array>
 
@@ -31,10 +32,15 @@ static constexpr std::array<quint16, 256> MakeCrcTable()
 
 static constexpr std::array<quint16, 256> CrcTable = MakeCrcTable();
 
-// One field of a command: TAB, the two-letter mnemonic, the value.
+// A field of one line, and one of several lines (PosnetField.h).
 static QByteArray F(const char* Key, const QString& Value)
 {
-    return '\t' + QByteArray(Key) + EncodeWindows1250(Value);
+    return PosnetField(Key, Value);
+}
+
+static QByteArray FLines(const char* Key, const QString& Value)
+{
+    return PosnetField(Key, Value, true);
 }
 
 static QString DateText(TDateTime Value)
@@ -340,7 +346,7 @@ void TmtPosnetPrinter::SetHeader(const QStringList& Lines)
     QString Text;
     for (const QString& Line : Lines)
         Text += Line + u'\n';
-    SendCommand("hdrset" + F("tx", Text) + F("pr", u"1"_qs), true);
+    SendCommand("hdrset" + FLines("tx", Text) + F("pr", u"1"_qs), true);
 }
 
 QString TmtPosnetPrinter::GetHeader()
@@ -395,7 +401,7 @@ void TmtPosnetPrinter::BeginInvoice(const QString& Number, const QString& Nip, c
     } else {
         QString Address = FBuyerAddress;
         Address.replace(u"\r\n"_qs, u"\n"_qs);
-        Cmd += F("na", FBuyerName + u'\n' + Address);
+        Cmd += FLines("na", FBuyerName + u'\n' + Address);
         if (InvoiceCopies() == 0)
             Cmd += F("co", u"0"_qs) + F("cm", u"0"_qs);
     }
@@ -547,13 +553,13 @@ void TmtPosnetPrinter::EndInvoiceLines(const QString& Text)
             QString Joined;
             for (const QString& Line : Extra)
                 Joined += Line + u'\n';
-            SendCommand("trfvcomment" + F("nc", u"\r\n"_qs + PrepareText(Joined, true)), true);
+            SendCommand("trfvcomment" + FLines("nc", u"\r\n"_qs + PrepareText(Joined, true)), true);
         }
     }
     if (FOnlineDevice) {
         SendCommand("trfvnumber" + F("nb", TrimText(Text)) + F("sc", u"0"_qs), true);
         SendCommand("trfvbuyer" + F("na", FBuyerName) + F("ni", FNip.isEmpty() ? u"---"_qs : FNip)
-                + F("ad", FBuyerAddress) + F("sc", u"0"_qs),
+                + FLines("ad", FBuyerAddress) + F("sc", u"0"_qs),
             true);
         SendCommand(
             TrfvFreeData(PrepareText(u"Data sprzedaży"_qs, true) + u": "_qs + DateText(FSaleDate)), true);

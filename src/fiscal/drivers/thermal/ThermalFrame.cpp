@@ -1,5 +1,7 @@
 #include "fiscal/drivers/thermal/ThermalFrame.h"
 
+#include "core/TextUtils.h"
+
 static const char Esc = 27;
 static const QByteArray FrameStart = QByteArray(1, Esc) + 'P';
 static const QByteArray FrameEnd = QByteArray(1, Esc) + '\\';
@@ -33,4 +35,9 @@ QByteArray CutThermalAnswer(const QByteArray& Answer, QByteArray& Code)
     // The device writes a one-digit code, '#' and one status character
     // before the payload; the first three characters are dropped as such.
     return Body.mid(3);
+}
+
+QByteArray ThermalText(const QString& Text, bool KeepLineFeeds)
+{
+    return WithoutControls(Text, KeepLineFeeds ? u"\n" : u"").toUtf8();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // The Thermal link: every message and every answer is ESC 'P', a body and
 // ESC '\'. A body is the numeric parameters, the two-character command,
@@ -19,3 +20,9 @@ bool IsCompleteThermalAnswer(const QByteArray& Answer);
 // the character after it removed. Code receives the text before the first
 // '#' (empty when there is none).
 QByteArray CutThermalAnswer(const QByteArray& Answer, QByteArray& Code);
+
+// A text as it goes into a body: UTF-8, every control character a space (an
+// ESC would end the frame, a CR the text), an LF kept only in the texts of
+// several lines (the buyer's address). Every text of every command passes
+// through it.
+QByteArray ThermalText(const QString& Text, bool KeepLineFeeds = false);

@@ -209,18 +209,18 @@ void TmtThermalPrinter::CashierLogin(int Checkout, const QString& Cashier)
     if (SameText(Cashier, FCashier))
         return;
     TmtFiscalPrinter::CashierLogin(Checkout, Cashier);
-    Send("0#p" + ToWire(FCashier) + CR + IntBytes(FCheckout) + CR);
+    Send("0#p" + ThermalText(FCashier) + CR + IntBytes(FCheckout) + CR);
 }
 
 void TmtThermalPrinter::CashierLogout(int Checkout, const QString& Cashier)
 {
-    Send("0#q" + ToWire(FCashier) + CR + IntBytes(FCheckout) + CR);
+    Send("0#q" + ThermalText(FCashier) + CR + IntBytes(FCheckout) + CR);
     TmtFiscalPrinter::CashierLogout(Checkout, Cashier);
 }
 
 void TmtThermalPrinter::ShiftReport(const QString& Name, bool ResetCounters)
 {
-    Send(QByteArray(ResetCounters ? "0" : "23") + "#k" + ToWire(Name) + CR + ToWire(FCashier) + CR
+    Send(QByteArray(ResetCounters ? "0" : "23") + "#k" + ThermalText(Name) + CR + ThermalText(FCashier) + CR
         + IntBytes(FCheckout) + CR);
 }
 
@@ -251,7 +251,7 @@ void TmtThermalPrinter::PeriodicReport(TDateTime DateFrom, TDateTime DateTo)
         Cmd += IntBytes(std::abs(Date.year() - 2000)) + ';' + IntBytes(Date.month()) + ';'
             + IntBytes(Date.day()) + ';';
     }
-    Send(Cmd + "0#o" + IntBytes(FCheckout) + CR + ToWire(FCashier) + CR);
+    Send(Cmd + "0#o" + IntBytes(FCheckout) + CR + ThermalText(FCashier) + CR);
 }
 
 std::unique_ptr<TFiscalDailyReport> TmtThermalPrinter::ReadDailyReport()
@@ -313,7 +313,7 @@ void TmtThermalPrinter::DisplayText(const QStringList& Lines)
 {
     QByteArray Text;
     for (int I = 0; I < Lines.size(); ++I)
-        Text += Prep(QStringLiteral("line") + QString::number(I)) + "=\"" + ToWire(Lines[I]) + "\" ";
+        Text += Prep(QStringLiteral("line") + QString::number(I)) + "=\"" + ThermalText(Lines[I]) + "\" ";
     Send("2$d" + Text);
 }
 
@@ -343,7 +343,7 @@ void TmtThermalPrinter::SetHeader(const QStringList& Lines)
 {
     QByteArray Cmd = "0$f";
     for (const QString& Line : Lines)
-        Cmd += ToWire(Line) + "\r\n";
+        Cmd += ThermalText(Line) + "\r\n";
     Send(Cmd + char(255));
 }
 
@@ -374,7 +374,7 @@ void TmtThermalPrinter::BeginReceipt(const QString& Nip, bool Pharmaceutical)
     FNip.clear();
     if (!Nip.isEmpty()) {
         FCancelGuard = false;
-        Send("100;1$z" + ToWire(Nip) + CR);
+        Send("100;1$z" + ThermalText(Nip) + CR);
     }
 }
 
@@ -399,7 +399,7 @@ QByteArray TmtThermalPrinter::SaleLineCommand(
     const QString& Name, double Quantity, const QString& Letter, double Price, double Value, bool Storno)
 {
     const int Line = Storno ? 0 : ++FLineCounter;
-    return IntBytes(Line) + "$l" + Prep(Name) + CR + QuantityBytes(Quantity) + CR + ToWire(Letter) + '/'
+    return IntBytes(Line) + "$l" + Prep(Name) + CR + QuantityBytes(Quantity) + CR + ThermalText(Letter) + '/'
         + AmountBytes(Price) + '/' + AmountBytes(Value) + '/';
 }
 
@@ -468,10 +468,10 @@ QByteArray TmtThermalPrinter::ClosingCommand(bool FirstTry, bool Wide)
         + (Change() > Currency() ? '1' : '0') + ';' + (PaidMark ? '1' : '0') + ';';
     for (const IPayment& P : R.Payments)
         Cmd += IntBytes(P->GetKind()) + ';';
-    Cmd += "$y" + IntBytes(FCheckout) + CR + ToWire(FNip.isEmpty() ? FCashier : FNip) + CR + '0' + CR;
+    Cmd += "$y" + IntBytes(FCheckout) + CR + ThermalText(FNip.isEmpty() ? FCashier : FNip) + CR + '0' + CR;
     FNip.clear();
     for (const IPayment& P : R.Payments)
-        Cmd += ToWire(P->GetName()) + CR;
+        Cmd += ThermalText(P->GetName()) + CR;
     const QList<IContainer> Containers = R.ContainersIssued + R.ContainersReturned;
     for (const IContainer& C : Containers)
         Cmd += QByteArray("0") + CR + AmountBytes(C->GetQuantity()) + CR;
@@ -494,9 +494,9 @@ void TmtThermalPrinter::SendClosingLines(const QString& Text, bool FirstTry)
         if (!FirstTry || ContainsText(FVersion, QStringLiteral("emar")))
             Send("12$z");
         if (!Text.isEmpty())
-            Send("20;30$z" + ToWire(Text) + CR);
+            Send("20;30$z" + ThermalText(Text) + CR);
         for (const QString& Line : FReceipt.ExtraLines)
-            Send("20;25$z" + ToWire(Line) + CR);
+            Send("20;25$z" + ThermalText(Line) + CR);
     } catch (const std::exception& E) {
         Log(MessageOf(E));
     }
@@ -542,12 +542,12 @@ QByteArray TmtThermalPrinter::InvoiceHeader(
     QByteArray Cmd
         = QByteArray("0;") + (Alternative ? '1' : '2') + ";1;2;0;0;0;0;0;0;0$h" + Prep(Number) + CR;
     if (!Alternative)
-        Cmd += ToWire(FBuyerName) + ' ' + CR;
-    Cmd += Prep(FBuyerAddress) + ' ' + CR + ToWire(FNip) + CR
+        Cmd += ThermalText(FBuyerName) + ' ' + CR;
+    Cmd += ThermalText(PrepareText(FBuyerAddress, true), true) + ' ' + CR + ThermalText(FNip) + CR
         + ToWire(DateTimeToQt(DueDate).toString(QStringLiteral("yyyy-MM-dd"))) + CR + Prep(PaymentForm) + CR
         + CR + CR + "#1" + CR;
     if (Alternative)
-        Cmd += ToWire(FBuyerName) + CR;
+        Cmd += ThermalText(FBuyerName) + CR;
     return Cmd;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fiscal/FiscalPrinter.h"
+#include "fiscal/drivers/thermal/ThermalFrame.h"
 
 #include <QByteArray>
 #include <QString>
@@ -83,7 +84,7 @@ public:
 
 private:
     void Send(const QByteArray& Cmd) { SendCommand(Cmd, false); }
-    QByteArray Prep(const QString& Text) { return ToWire(PrepareText(Text, true)); }
+    QByteArray Prep(const QString& Text) { return ThermalText(PrepareText(Text, true)); }
     QByteArray QuantityBytes(double Value) const;
     QByteArray SaleLineCommand(
         const QString& Name, double Quantity, const QString& Letter, double Price, double Value, bool Storno);

@@ -22,6 +22,7 @@ enum : int {
     ErrVoid = 22,
     ErrLineNumber = 23,
     ErrCashier = 25,
+    ErrPaidShort = 26,
     ErrTotal = 27,
     ErrNotStarted = 29,
     ErrPaid = 30,
@@ -445,10 +446,17 @@ int TThermalDevice::CloseReceipt(const TCommand &Cmd)
                 cash += r.Amount.Value;
         }
     }
+    const std::int64_t due = *total + FSale.DepositsTotal();
     if (paid.isEmpty()) {
-        paid << TSaleAmount {QStringLiteral("Gotówka"), *total + FSale.DepositsTotal()};
+        paid << TSaleAmount {QStringLiteral("Gotówka"), due};
         cash = paid.front().Value;
     }
+    // Payment forms must cover what is due; the receipt stays open.
+    std::int64_t paidSum = 0;
+    for (const TSaleAmount &a : paid)
+        paidSum += a.Value;
+    if (paidSum < due)
+        return ErrPaidShort;
     FSale.Payments = paid;
     FSale.Change = std::max<std::int64_t>(*change, 0);
     FSale.Checkout = DeviceText(texts[0]).trimmed();
