@@ -7,7 +7,9 @@ Besides the pages: /vendor/jquery.js is Debian's jQuery (libjs-jquery), and
 /download/NAME.csv is a file to download, sent with its size, or without
 one for ?stream (the end of the file is the end of the connection);
 ?kb=N makes it about N KiB long and ?pace=MS waits MS milliseconds between
-its 16 KiB pieces, so the shell's progress window can be watched.
+its 16 KiB pieces, so the shell's progress window can be watched; ?drop
+ends the connection halfway through a file whose size was announced, as a
+failing network would.
 """
 import http.server
 import os
@@ -26,11 +28,9 @@ def price_list(kib):
     head = "symbol;nazwa;cena_brutto;vat\r\n"
     rows = ["KAW-01;Kawa ziarnista 1 kg;59,99;A", "CHL-02;Chleb żytni 500 g;6,49;C",
             "MLK-03;Mleko 3,2% 1 l;4,29;C", "SOK-04;Sok \"Jabłko & Mięta\";7,80;B"]
-    body = "".join(r + "\r\n" for r in rows)
-    data = (head + body).encode("utf-8")
-    while len(data) < kib * 1024:
-        data += body.encode("utf-8")
-    return data
+    body = "".join(r + "\r\n" for r in rows).encode("utf-8")
+    first = head.encode("utf-8") + body
+    return first + body * max(0, -(-(kib * 1024 - len(first)) // len(body)))
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -48,7 +48,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if path == "/vendor/jquery.js":
             return self.send_file(JQUERY, "text/javascript; charset=utf-8")
         if path.startswith("/download/") and path.endswith(".csv"):
-            return self.send_download(os.path.basename(path), urllib.parse.parse_qs(query))
+            return self.send_download(os.path.basename(path), urllib.parse.parse_qs(query, keep_blank_values=True))
         if path in ROUTES:
             self.path = "/" + ROUTES[path]
         return super().do_GET()
@@ -77,8 +77,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         try:
-            for at in range(0, len(data), PIECE):
-                self.wfile.write(data[at:at + PIECE])
+            end = len(data) // 2 if "drop" in query else len(data)
+            for at in range(0, end, PIECE):
+                self.wfile.write(data[at:min(at + PIECE, end)])
                 self.wfile.flush()
                 if pace and at + PIECE < len(data):
                     time.sleep(pace)

@@ -4,6 +4,7 @@
 // application object.
 #include "settings/AppVersionInfo.h"
 #include "shell/BrowserRuntime.h"
+#include "shell/Downloads.h"
 #include "shell/MainForm.h"
 #include "shell/MessageBoxes.h"
 #include "shell/PagePrinting.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[])
     SetTraceEnabled(Options.Trace);
     TMessageBoxes::SetAutoAnswer(Options.AutoAnswer);
     TPagePrinting::SetAutoTarget(Options.AutoPrint);
+    TDownloads::SetFolder(Options.DownloadFolder);
 
     PrepareBrowserRuntime(Options);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -26,12 +26,14 @@ bool TBrowserPage::ShowsSupportedDocument() const
 void TBrowserPage::SetClipboardAccess(bool On)
 {
     QWebEngineSettings* S = settings();
-    if (S->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard) == On
-        && S->testAttribute(QWebEngineSettings::JavascriptCanPaste) == On)
-        return;
+    const bool Changed = S->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard) != On
+        || S->testAttribute(QWebEngineSettings::JavascriptCanPaste) != On;
+    // Set even when unchanged: a popup's document starts with its opener's
+    // preferences, which the page's own settings only replace when applied.
     S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, On);
     S->setAttribute(QWebEngineSettings::JavascriptCanPaste, On);
-    Trace(u"clipboard"_qs, (On ? u"granted to "_qs : u"withheld from "_qs) + url().toString());
+    if (Changed)
+        Trace(u"clipboard"_qs, (On ? u"granted to "_qs : u"withheld from "_qs) + url().toString());
 }
 
 QWebEnginePage* TBrowserPage::createWindow(WebWindowType)

@@ -8,6 +8,7 @@
 #include "settings/UISettings.h"
 #include "shell/BrowserPage.h"
 #include "shell/ChildForm.h"
+#include "shell/Downloads.h"
 #include "shell/FormDevices.h"
 #include "shell/MessageBoxes.h"
 #include "shell/NavigationPolicy.h"
@@ -62,6 +63,7 @@ void TFormBase::CreateBrowser()
         this);
     FBridge->Install();
     new TPagePrinting(this);
+    FDownloads = new TDownloads(FPage, this);
 
     connect(FPage, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest Request) {
         Request.accept();

@@ -47,6 +47,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.AutoAnswer = Value;
         else if (TakeValue(Arguments, I, u"--auto-print"_qs, Value))
             O.AutoPrint = Value;
+        else if (TakeValue(Arguments, I, u"--download-folder"_qs, Value))
+            O.DownloadFolder = Value;
         else if (TakeValue(Arguments, I, u"--raw-input"_qs, Value)) {
             O.RawInput = Value;
             if (Value != u"x11" && Value != u"evdev")
@@ -94,6 +96,7 @@ QString TShellOptions::Usage()
                           "  --input-root DIR             folder holding dev/input and sys/class/input for\n"
                           "                               evdev (default /; simulated readers elsewhere)\n"
                           "  --auto-print PRINTER|FILE.pdf  answer the print dialog without showing it\n"
+                          "  --download-folder DIR        save downloads in DIR without asking where\n"
                           "  --trace                      log what the shell does on stderr\n"
                           "  --version                    print the program's version\n");
 }

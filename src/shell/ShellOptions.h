@@ -19,6 +19,8 @@ struct TShellOptions {
     QString AutoAnswer;
     // The print dialog's answer in unattended runs: a printer or a .pdf file.
     QString AutoPrint;
+    // Downloads go into this folder without the save dialog; empty: asked.
+    QString DownloadFolder;
     // Platform layer of the keyboard readers: "x11", "evdev", or empty for
     // the default; and where evdev's dev/ and sys/ are ("/" normally).
     QString RawInput;

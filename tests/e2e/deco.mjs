@@ -15,12 +15,12 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { startCups } from './cups.mjs';
-import { Shell, shellBin, sourceDir, until } from './shell.mjs';
+import { Shell, openPopup, shellBin, sourceDir, until } from './shell.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DOMAINS = '127.0.0.1;kalvetor.localhost';
 
-let demo, foreign, relay, scratch, opened, printing, shell, browser, context, page;
+let demo, foreign, relay, scratch, opened, printing, downloads, shell, browser, context, page;
 
 // The demo service on a free loopback port.
 async function startDemo() {
@@ -88,9 +88,10 @@ before(async () => {
   const cups = await startCups(scratch);
   printing = cups.queue ? { cups, target: cups.queue, env: cups.env }
     : { reason: cups.reason, target: path.join(scratch, 'printed.pdf'), env: {} };
+  downloads = path.join(scratch, 'downloads');
   shell = new Shell();
   ({ cdp: browser, ctx: context, first: page } = await openShell(shell,
-    { args: ['--auto-print', printing.target], env: printing.env }));
+    { args: ['--auto-print', printing.target, '--download-folder', downloads], env: printing.env }));
   await page.goto(`${demo.base}/app.html`);
   await page.waitForFunction(() => !!window.kalvetorUiDecoration);
 });
@@ -117,20 +118,6 @@ function decorated(target) {
 
 function decorations(from) {
   return shell.lines.slice(from).filter((l) => /^\[shell\] decoration: /.test(l));
-}
-
-async function loaded(target) {
-  await target.waitForLoadState('load');
-  return target;
-}
-
-async function openPopup(opener, url) {
-  const [popup] = await Promise.all([
-    context.waitForEvent('page', { timeout: 15000 }),
-    opener.evaluate((u) => { window.open(u, '_blank', 'width=900,height=700'); }, url),
-  ]);
-  await popup.waitForLoadState('load');
-  return popup;
 }
 
 function xclick(...args) {
@@ -367,7 +354,7 @@ test('a frame of another host of the service reaches the shell through its top p
 });
 
 test('a popup that went to another site hears nothing from the shell', async () => {
-  const popup = await openPopup(page, `${demo.base}/popup.html`);
+  const popup = await openPopup(context, page, `${demo.base}/popup.html`);
   const heard = [];
   popup.on('console', (m) => heard.push(`${new URL(popup.url()).host} ${m.text()}`));
   // The shell's line at each load end of a popup reaches the service's page...
@@ -387,7 +374,7 @@ test('only the service\'s pages use the clipboard from JavaScript', async () => 
   // Each page copies by itself once loaded; the driver's own calls would
   // count as a user's click.
   const copied = async (base, text) => {
-    const popup = await openPopup(page, `${base}/copy?copy=${encodeURIComponent(text)}`);
+    const popup = await openPopup(context, page, `${base}/copy?copy=${encodeURIComponent(text)}`);
     await until(() => popup.title().then((t) => t.startsWith('copy:')), 'the copy');
     return popup;
   };
@@ -437,4 +424,95 @@ test('window.print() on the invoice view prints the invoice: the printed PDF hol
   // uses little ("ł"); the digits come through.
   assert.match(text, /Razem do zap\S{1,2}aty: 192,97 z/);
   assert.doesNotMatch(text, /Drukuj \(A4\)|Sprzedaż/, 'the page\'s print style leaves out its buttons and menus');
+});
+
+// The download lines of the shell from mark on: where the file goes, the
+// progress window, and how the download ended.
+// A click on a link to url, as a user's: a page may start one download
+// by itself, a user as many as they like.
+async function download(target, url, attributes = '') {
+  await target.evaluate(([u, a]) => {
+    document.getElementById('e2eDownload')?.remove();
+    document.body.insertAdjacentHTML('afterbegin', `<a id="e2eDownload" href="${u}" ${a}>pobierz</a>`);
+  }, [url, attributes]);
+  await target.click('#e2eDownload', { noWaitAfter: true });
+}
+
+async function downloaded(own, mark, ending = 'complete') {
+  const saving = await own.waitForLine(/download: saving .* to /, 15000, mark);
+  const file = saving.split(' to ').pop();
+  const end = await own.waitForLine(new RegExp(`download: ${ending}`), 60000, mark);
+  return { file, end, progress: own.lines.slice(mark).find((l) => /download: progress shown/.test(l)) };
+}
+
+test('a download with and without a size: the progress window, the shell still at work, then the file and the question', async () => {
+  await page.goto(`${demo.base}/app.html`);
+  const cases = [
+    { url: '/download/cennik.csv?kb=512&pace=40', size: /size \d+$/, sized: true },
+    { url: '/download/raport.csv?stream&kb=512&pace=40', size: /size unknown$/ },
+  ];
+  for (const c of cases) {
+    const mark = shell.lines.length;
+    await download(page, c.url);
+    await shell.waitForLine(/download: progress shown/, 15000, mark);
+    // While the file arrives the window runs the page's commands.
+    await page.evaluate(() => ui.setViewState('{}'));
+    await shell.waitForLine(/viewstate:/, 15000, mark);
+    const { file, progress } = await downloaded(shell, mark);
+    assert.ok(shell.lines.slice(mark).findIndex((l) => /viewstate:/.test(l))
+      < shell.lines.slice(mark).findIndex((l) => /download: complete/.test(l)), `${c.url}: the shell answered during the download`);
+    assert.match(progress, c.size);
+    assert.ok(Number(progress.match(/shown (\d+)x/)[1]) >= 600, 'the progress window is at least 600 pixels wide');
+    assert.equal(path.dirname(file), downloads);
+    const bytes = fs.readFileSync(file);
+    assert.ok(bytes.toString('utf8').startsWith('symbol;nazwa;') && bytes.length >= 512 * 1024, `${c.url}: the whole file`);
+    if (c.sized) assert.equal(`size ${bytes.length}`, progress.match(/size \d+/)[0]);
+    await shell.waitForLine(/ask: Otworzyć pobrany plik\? -> yes/, 15000, mark);
+    await until(() => opened.read().includes(`file://${file}`), 'the file handed to the desktop');
+    assert.equal(new URL(page.url()).pathname, '/app.html', 'the page stays');
+  }
+  // The same address again: a file of its own beside the first.
+  const mark = shell.lines.length;
+  await download(page, cases[0].url);
+  assert.equal(path.basename((await downloaded(shell, mark)).file), 'cennik (1).csv');
+});
+
+test('a download cancelled with the cross or cut off by the network leaves no part of the file', async () => {
+  const failed = async (url, ending, act) => {
+    const mark = shell.lines.length;
+    await download(page, url);
+    const shown = await shell.waitForLine(/download: progress shown/, 15000, mark);
+    await act?.(Number(shown.match(/shown (\d+)x/)[1]));
+    const { file } = await downloaded(shell, mark, ending);
+    assert.deepEqual(fs.readdirSync(downloads).filter((f) => f.startsWith(path.basename(file, '.csv'))), [], url);
+    return mark;
+  };
+  // The cross is the 25-pixel button in the window's top right corner.
+  await failed('/download/archiwum.csv?kb=6144&pace=30', 'cancelled', (width) => xclick('Trwa pobieranie', width - 12, 12));
+  const mark = await failed('/download/przerwany.csv?kb=1024&pace=30&drop', 'failed');
+  await shell.waitForLine(/inform: Nie udało się pobrać pliku przerwany\.csv/, 15000, mark);
+  assert.ok(!shell.lines.slice(mark).some((l) => /Otworzyć pobrany plik/.test(l)), 'no offer to open a part');
+});
+
+test('a popup opened for a download closes when it ends; No leaves the file unopened', async () => {
+  const own = new Shell();
+  const folder = path.join(scratch, 'popup-downloads');
+  const s = await openShell(own, { args: ['--auto-answer', 'no', '--download-folder', folder] });
+  try {
+    await s.first.goto(`${demo.base}/app.html`);
+    const mark = own.lines.length;
+    const [popup] = await Promise.all([
+      s.ctx.waitForEvent('page', { timeout: 15000 }),
+      download(s.first, '/download/archiwum.csv?kb=512&pace=20', 'target="_blank"'),
+    ]);
+    const { file } = await downloaded(own, mark);
+    await own.waitForLine(/ask: Otworzyć pobrany plik\? -> no/, 15000, mark);
+    await until(() => popup.isClosed(), 'the popup closed');
+    assert.ok(fs.statSync(file).size >= 512 * 1024, 'the file stays');
+    assert.ok(!opened.read().includes(`file://${file}`), 'and is not opened');
+  } finally {
+    await s.cdp.close().catch(() => {});
+    await own.stop();
+    own.cleanup();
+  }
 });
