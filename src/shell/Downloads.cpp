@@ -113,7 +113,9 @@ void TDownloads::Requested(QWebEngineDownloadRequest* Item)
         return;
     if (FSaving.contains(Item->id())) {
         // The browser asks again to resume a transfer that broke off. Not
-        // resumed: the download has failed, and what arrived goes.
+        // resumed: the download has failed, and what arrived goes. Its
+        // updates stop first, so the cancel does not end it a second time.
+        disconnect(Item, nullptr, this, nullptr);
         Item->cancel();
         Finished(Item, true);
         return;
