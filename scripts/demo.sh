@@ -159,10 +159,13 @@ with open(tmp, "w", encoding="utf-8") as f:
 os.replace(tmp, path)
 PY
 
+# Scanning goes to SANE's test backend through a configuration folder of the
+# run: two virtual scanners with colour A4 pages at 300 dpi.
+export SANE_CONFIG_DIR="$(python3 "$root/demo/sane_config.py" "$run/sane")"
 export XDG_CONFIG_HOME="$run/config"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 args=(--data-dir "$run/data" --domain 127.0.0.1 --service-url "$base/login" --trace)
-echo "demo: service $base, printer simulator $printer (Thermal), paper roll $run/paper.txt"
+echo "demo: service $base, printer simulator $printer (Thermal), paper roll $run/paper.txt, scanners: SANE test backend ($SANE_CONFIG_DIR)"
 echo "demo: a barcode scanner without hardware: $build/bin/kalvetor-keyboard-sim x11 czytnik 5901234123457"
 
 if [ -z "$headless" ]; then

@@ -9,9 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-webchannel-dev
   qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   qt6-l10n-tools libgl-dev
-  nlohmann-json3-dev libpugixml-dev libhpdf-dev zlib1g-dev libjpeg-dev
-  libsane-dev sane-utils libsane1
-  libcups2-dev cups printer-driver-cups-pdf poppler-utils libjs-jquery
+  nlohmann-json3-dev libpugixml-dev libhpdf-dev zlib1g-dev libjpeg-dev libjpeg62-turbo-dev
+  libsane-dev sane-utils libsane1 poppler-utils
+  libcups2-dev cups printer-driver-cups-pdf libjs-jquery
   libx11-dev libxi-dev libxtst-dev
   xvfb xauth x11-utils libxtst6 xdotool imagemagick socat python3 nodejs
   fonts-dejavu-core procps openssl

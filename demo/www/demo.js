@@ -250,7 +250,52 @@
     showSettings();
   }
 
+  // Scans: each request has its own id; JPEG pages arrive one call each,
+  // a PDF as one call with every page.
+  function scan() {
+    if (!requireShell('Skanowanie')) return;
+    var n = Number(sessionStorage.getItem('demo.nextScan') || '1');
+    sessionStorage.setItem('demo.nextScan', String(n + 1));
+    call('scanImage', [JSON.stringify({ id: 'skan-' + n, outputFormat: $id('scanFormat').value })]);
+  }
+
+  function blobUrl(mime, base64) {
+    var bytes = atob(base64);
+    var data = new Uint8Array(bytes.length);
+    for (var i = 0; i < bytes.length; i++) data[i] = bytes.charCodeAt(i);
+    return URL.createObjectURL(new Blob([data], { type: mime }));
+  }
+
+  window.demoScanReceived = function (id, mime, base64) {
+    var item = document.createElement('figure');
+    item.className = 'scan';
+    item.dataset.id = id;
+    var view;
+    if (mime === 'application/pdf') {
+      view = document.createElement('iframe');
+      view.className = 'scan-pdf';
+    } else {
+      view = document.createElement('img');
+      view.className = 'scan-page';
+      view.alt = id;
+    }
+    view.src = blobUrl(mime, base64);
+    var caption = document.createElement('figcaption');
+    caption.textContent = id + ' · ' + mime + ' · ' + Math.round(base64.length * 3 / 4 / 1024) + ' KiB ';
+    // The same file on its own in a new window.
+    var open = document.createElement('a');
+    open.href = view.src;
+    open.target = '_blank';
+    open.textContent = 'Otwórz';
+    caption.appendChild(open);
+    item.appendChild(view);
+    item.appendChild(caption);
+    $id('scans').appendChild(item);
+  };
+
   function wire() {
+    $id('scan').onclick = scan;
+    $id('clearScans').onclick = function () { $id('scans').textContent = ''; };
     $id('printReceipt').onclick = function () { printDocument(false); };
     $id('printInvoice').onclick = function () { printDocument(true); };
     $id('clearCart').onclick = function () { cart = []; renderCart(); };

@@ -73,6 +73,7 @@
   };
   window.onScan = function (id, mime, base64) {
     log('← onScan(' + JSON.stringify(id) + ', ' + JSON.stringify(mime) + ', ' + (base64 || '').length + ' znaków Base64)', 'in');
+    if (window.demoScanReceived) window.demoScanReceived(id, mime, base64);
   };
 
   window.resetPrintMake = function (title, size, mode, data) {

@@ -2,6 +2,7 @@
 // data module, then the main window; at the end the window goes first, then
 // the data module writes the settings, then the runtime shuts down with the
 // application object.
+#include "capture/ScanDialogs.h"
 #include "settings/AppVersionInfo.h"
 #include "shell/BrowserRuntime.h"
 #include "shell/Downloads.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[])
     TMessageBoxes::SetAutoAnswer(Options.AutoAnswer);
     TPagePrinting::SetAutoTarget(Options.AutoPrint);
     TDownloads::SetFolder(Options.DownloadFolder);
+    TScanDialogs::SetAutoAnswer(TScanAutoAnswer::Parse(Options.AutoScan, Options.AutoAnswer),
+                                [](const QString& Line) { Trace(u"scan"_qs, Line, true); });
 
     PrepareBrowserRuntime(Options);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

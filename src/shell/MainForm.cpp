@@ -102,6 +102,7 @@ TMainForm::TMainForm()
     FPrinter = std::make_unique<TFormPrinter>(*this, *FPrinterWorker);
     connect(FPrinter.get(), &TFormPrinter::ReadyToClose, this, &QWidget::close);
     CreateOcr();
+    FScan = std::make_unique<TScan>(FScanPage, UI->Settings(), this);
     FFirstLoad = true;
 }
 
@@ -390,6 +391,10 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
         if (FOcr && FOcr->Created())
             FOcr->Read();
         break;
+    case cmdScanImage:
+        if (Data.HasArg(0))
+            FScan->ScanImage(Data.ArgText(0));
+        break;
     case cmdUpdate:
         FUpdate.StartUpdate(Data.ArgBool(0));
         break;
@@ -398,9 +403,6 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
         break;
     case cmdSettings:
         ShowSettingsDialog();
-        break;
-    case cmdScanImage:
-        ConsoleLog(u"Polecenie "_qs + CommandName(Data.Command) + u" jest niedostępne w tej wersji programu."_qs);
         break;
     default:
         break;

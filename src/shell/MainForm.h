@@ -1,11 +1,13 @@
 #pragma once
 
 #include "capture/ComboOcrWrapper.h"
+#include "capture/Scan.h"
 #include "core/json/ViewStateJson.h"
 #include "fiscal/worker/PrinterWorker.h"
 #include "shell/Decoration.h"
 #include "shell/FormBase.h"
 #include "shell/FormPrinter.h"
+#include "shell/FormScanPage.h"
 #include "shell/Update.h"
 
 #include <memory>
@@ -86,6 +88,8 @@ private:
     std::unique_ptr<TFormPrinter> FPrinter;
     // The OCR reader; none when its library could not be loaded.
     std::unique_ptr<TComboOcrWrapper> FOcr;
+    TFormScanPage FScanPage{*this};
+    std::unique_ptr<TScan> FScan;
     // The program's update; the shell ends the normal way once the
     // installer runs (after a receipt being printed).
     TUpdate FUpdate;

@@ -49,6 +49,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.AutoPrint = Value;
         else if (TakeValue(Arguments, I, u"--download-folder"_qs, Value))
             O.DownloadFolder = Value;
+        else if (TakeValue(Arguments, I, u"--auto-scan"_qs, Value))
+            O.AutoScan = Value;
         else if (TakeValue(Arguments, I, u"--raw-input"_qs, Value)) {
             O.RawInput = Value;
             if (Value != u"x11" && Value != u"evdev")
@@ -76,6 +78,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
         O.AutoAnswer = qEnvironmentVariable("KALVETOR_AUTO_ANSWER");
     if (O.AutoPrint.isEmpty())
         O.AutoPrint = qEnvironmentVariable("KALVETOR_AUTO_PRINT");
+    if (O.AutoScan.isEmpty())
+        O.AutoScan = qEnvironmentVariable("KALVETOR_AUTO_SCAN");
     if (O.DataDir.isEmpty())
         O.DataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     O.DataDir = QDir(O.DataDir).absolutePath();
@@ -91,6 +95,8 @@ QString TShellOptions::Usage()
                           "  --data-dir DIR               settings and browser data (default: XDG data folder)\n"
                           "  --remote-debugging-port N    DevTools protocol on 127.0.0.1:N\n"
                           "  --auto-answer yes|no         answer every question without asking\n"
+                          "  --auto-scan ANSWER           answer the scanner dialogs: cancel, or\n"
+                          "                               device=NAME;source=..;mode=..;resolution=N;pages=N|all\n"
                           "  --raw-input x11|evdev        where barcode and RFID readers are read (default:\n"
                           "                               x11 under X, evdev elsewhere)\n"
                           "  --input-root DIR             folder holding dev/input and sys/class/input for\n"

@@ -21,6 +21,8 @@ struct TShellOptions {
     QString AutoPrint;
     // Downloads go into this folder without the save dialog; empty: asked.
     QString DownloadFolder;
+    // How the scanner dialogs answer themselves (see TScanAutoAnswer).
+    QString AutoScan;
     // Platform layer of the keyboard readers: "x11", "evdev", or empty for
     // the default; and where evdev's dev/ and sys/ are ("/" normally).
     QString RawInput;

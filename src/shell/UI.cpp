@@ -83,6 +83,9 @@ void TUI::SetupProfile()
     // (TBrowserPage); pages of other sites never have it.
     S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     S->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    // The built-in PDF viewer (the only plugin Qt WebEngine 6 has) shows
+    // PDF documents in the page, such as a scan the page embeds.
+    S->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     S->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     // WebRTC keeps to proxied routes: the local addresses stay private.
     S->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);

@@ -25,11 +25,12 @@ if ! unshare --mount --propagation private \
   exit 77
 fi
 
-# What depends on the libraries the program links: worked out, not listed by hand.
+# What depends on the libraries the program links: worked out, not listed by
+# hand; the scanner library, loaded at run time, is named.
 depends=$(dpkg-deb -f "$program" Depends)
-for p in libqt6webenginecore6 libqt6webenginecore6-bin libqt6widgets6; do
-  [[ ",$depends" == *", $p "* || ",$depends" == *", $p,"* || "$depends" == "$p "* ]] \
-    || { echo "FAIL: Depends lacks $p: $depends"; exit 1; }
+names=" $(sed 's/ ([^)]*)//g; s/,/ /g' <<<"$depends") "
+for p in libqt6webenginecore6 libqt6webenginecore6-bin libqt6widgets6 libhpdf-2.3.0 libjpeg62-turbo libsane1; do
+  [[ "$names" == *" $p "* ]] || { echo "FAIL: Depends lacks $p: $depends"; exit 1; }
 done
 
 export program tools version work

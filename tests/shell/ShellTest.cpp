@@ -5,6 +5,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/SpeedButtonRotated.h"
 #include "shell/WindowBounds.h"
+#include "support/TestApplication.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,18 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Widgets need an application object; one for the whole test binary. It is
-// never destroyed: taken down among the static destructors at exit, Qt's
-// thread cleanup crashes on an already freed graphics context.
-QApplication& App()
-{
-    static int Argc = 1;
-    static char Name[] = "test_shell";
-    static char* Argv[] = {Name, nullptr};
-    static QApplication* Instance = new QApplication(Argc, Argv);
-    return *Instance;
-}
-
 QIcon Arrow()
 {
     QPixmap P(24, 24);
@@ -121,7 +110,7 @@ TEST(MainStartPage, OnlyAnAddressOfTheServiceIsOpenedAgain)
 
 TEST(MessageBoxes, QuestionsAreTitledPytanieWithPolishButtons)
 {
-    App();
+    TestApplication();
     const auto Ask = TMessageBoxes::MakeAskBox(nullptr, u"Czy chcesz się wylogować?"_qs);
     EXPECT_EQ(Ask->windowTitle(), u"Pytanie"_qs);
     EXPECT_EQ(Ask->text(), u"Czy chcesz się wylogować?"_qs);
@@ -147,7 +136,7 @@ TEST(MainCaption, ShowsThePartAfterTheFirstDash)
 
 TEST(SpeedButtonRotated, SpinsByItsAngleAndStopsUpright)
 {
-    App();
+    TestApplication();
     TSpeedButtonRotated Button;
     Button.setIconSize(QSize(24, 24));
     Button.setIcon(Arrow());
@@ -181,7 +170,7 @@ TEST(SpeedButtonRotated, SpinsByItsAngleAndStopsUpright)
 
 TEST(SpeedButtonRotated, FramesFollowTheClockAtTheScreensPaceAndStopWhileNotShown)
 {
-    App();
+    TestApplication();
     QWidget Window;
     Window.resize(200, 60);
     auto* Button = new TSpeedButtonRotated(&Window);

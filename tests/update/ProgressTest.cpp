@@ -1,27 +1,14 @@
 #include "shell/Progress.h"
+#include "support/TestApplication.h"
 
 #include <QApplication>
 #include <QProgressBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-namespace
-{
-// One application object for the whole test program, never destroyed (as in
-// the shell's own tests: Qt's clean-up at exit trips over it).
-QApplication& App()
-{
-    static int Argc = 1;
-    static char Name[] = "test_update";
-    static char* Argv[] = { Name, nullptr };
-    static QApplication* Instance = new QApplication(Argc, Argv);
-    return *Instance;
-}
-}
-
 TEST(Progress, ShowsTitleAndPositionAboveItsOwner)
 {
-    App();
+    TestApplication();
     QWidget Owner;
     Owner.setGeometry(100, 100, 1000, 700);
     Owner.show();
@@ -48,7 +35,7 @@ TEST(Progress, ShowsTitleAndPositionAboveItsOwner)
 
 TEST(Progress, TheCrossCancelsOnceAndLeavesTheWindowToItsOwner)
 {
-    App();
+    TestApplication();
     std::shared_ptr<IProgress> P = TProgress::ShowProgress(nullptr, u"Trwa pobieranie"_qs);
     int Calls = 0;
     P->SetOnCancel([&Calls] { ++Calls; });
