@@ -5,6 +5,7 @@
 
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <limits>
 
 TUiBridge::TUiBridge(QWebEnginePage* Page, TDomains Domains, TSink Sink, TRefused Refused, QObject* Parent)
     : QObject(Parent), FPage(Page), FDomains(std::move(Domains)), FSink(std::move(Sink)), FRefused(std::move(Refused))
@@ -16,6 +17,16 @@ void TUiBridge::Install()
     auto* Channel = new QWebChannel(this);
     Channel->registerObject(QString::fromLatin1(UiBridgeObjectName), this);
     FPage->setWebChannel(Channel, UiBridgeWorldId);
+}
+
+namespace {
+// The page's script sends only whole numbers of an int as "i"; anything
+// else (a page writing to the channel itself) would not convert safely.
+bool FitsInt(double Number)
+{
+    return Number >= double(std::numeric_limits<int>::min())
+           && Number < double(std::numeric_limits<int>::max()) + 1;
+}
 }
 
 QVariantList TUiBridge::ConvertArgs(const QVariantList& Entries)
@@ -31,7 +42,7 @@ QVariantList TUiBridge::ConvertArgs(const QVariantList& Entries)
             Args << Value.toString();
         else if (Kind == u"b")
             Args << Value.toBool();
-        else if (Kind == u"i")
+        else if (Kind == u"i" && FitsInt(Value.toDouble()))
             Args << static_cast<int>(Value.toDouble());
         else if (Kind == u"f")
             Args << Value.toDouble();

@@ -31,8 +31,9 @@ public:
     // Attaches a web channel with this bridge to the page's isolated world.
     void Install();
 
-    // Entries are [kind, value] pairs ("s", "b", "i", "f"); anything else is
-    // an unset entry and is dropped, so later arguments move up.
+    // Entries are [kind, value] pairs ("s", "b", "i", "f"); anything else,
+    // and an "i" beyond the range of an int, is an unset entry and is
+    // dropped, so later arguments move up.
     static QVariantList ConvertArgs(const QVariantList& Entries);
 
 public slots:

@@ -404,15 +404,18 @@ QByteArray TmtFiscalPrinter::ReadAnswer(char Stop, int MaxCount, const QByteArra
 void TmtFiscalPrinter::CreateConnection()
 {
     FreeConnection();
-    if (Network()) {
-        const QString Host = FPort.section(u':', 0, 0);
-        bool Ok = false;
-        const uint Number = FPort.section(u':', 1, 1).toUInt(&Ok);
-        FLink = std::make_unique<TmtTcpLink>(Host, quint16(Ok && Number <= 65535 ? Number : 0),
-                                             [this](const QString& Text) { Log(Text); });
-    } else {
-        FLink = std::make_unique<TmtSerialLink>(FPort);
-    }
+    FLink = NewLink();
+}
+
+std::unique_ptr<TmtPrinterLink> TmtFiscalPrinter::NewLink()
+{
+    if (!Network())
+        return std::make_unique<TmtSerialLink>(FPort);
+    const QString Host = FPort.section(u':', 0, 0);
+    bool Ok = false;
+    const uint Number = FPort.section(u':', 1, 1).toUInt(&Ok);
+    return std::make_unique<TmtTcpLink>(Host, quint16(Ok && Number <= 65535 ? Number : 0),
+                                        [this](const QString& Text) { Log(Text); });
 }
 
 void TmtFiscalPrinter::FreeConnection()

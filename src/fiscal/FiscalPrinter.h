@@ -214,9 +214,12 @@ protected:
     // (then after one chunk). Returns what was collected.
     QByteArray ReadAnswer(char Stop, int MaxCount, const QByteArray& Allowed,
                           const std::function<bool(const QByteArray&)>& Complete);
-    // Creates the link that Port names (not yet open); FreeConnection
-    // closes and drops it.
+    // Creates the link NewLink gives (not yet open); FreeConnection closes
+    // and drops it.
     void CreateConnection();
+    // The link Port names: TCP for "host:port", else the serial port. A
+    // printer fed through another link (a fuzzer's) overrides it.
+    virtual std::unique_ptr<TmtPrinterLink> NewLink();
     void FreeConnection();
     // Widens FloatPrecision to the decimals of Quantity's shortest form.
     void WidenPrecision(double Quantity);

@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace
 {
@@ -14,33 +14,29 @@ const QString BackupRestoredMessage
 const QString NewFileMessage = QStringLiteral(
     "Wykryto problem z plikiem konfiguracyjnym. Z powodu braku kopii zapasowej, utworzono nowy plik.");
 
-// Copies Source over Target through a temporary file, so a crash never
-// leaves a half-written backup.
-void CopyOver(const QString& Source, const QString& Target)
-{
-    QFile in(Source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw Exception(in.errorString());
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        throw Exception(in.errorString());
-    QSaveFile out(Target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        throw Exception(out.errorString());
-}
-
-// Reads the store and, when the file exists, refreshes the backup from it;
-// nothing when either fails.
+// Reads the store; nothing when the file cannot be read or its tree could
+// never be written back. The tree read then goes over the backup, so the
+// backup only ever holds a tree read within the store's limits and written
+// whole. A backup that cannot be written (a full disk) keeps its previous
+// content: the file that was read stays in force rather than being lost.
 std::unique_ptr<TUISettings> TryLoad(const QString& File, const QString& Backup)
 {
+    std::unique_ptr<TUISettings> settings;
+    QByteArray text;
     try {
-        auto settings = std::make_unique<TUISettings>(File);
-        if (QFile::exists(File))
-            CopyOver(File, Backup);
-        return settings;
+        settings = std::make_unique<TUISettings>(File);
+        if (!QFileInfo::exists(File))
+            return settings;
+        text = settings->FileText();
     } catch (const std::exception&) {
         return nullptr;
     }
+    try {
+        TUISettings::WriteFileText(Backup, text);
+    } catch (const std::exception& e) {
+        qWarning("Settings backup not written: %s", e.what());
+    }
+    return settings;
 }
 
 } // namespace
@@ -51,8 +47,11 @@ std::unique_ptr<TUISettings> LoadAndRepairSettings(const QString& Folder, const 
     const QString file = dir.filePath(QStringLiteral("settings.json"));
     const QString backup = dir.filePath(QStringLiteral("settings.json.backup"));
 
-    if (auto settings = TryLoad(file, backup))
-        return settings;
+    // A missing file beside a backup is a lost file, not a first start.
+    if (QFileInfo::exists(file) || !QFileInfo::exists(backup)) {
+        if (auto settings = TryLoad(file, backup))
+            return settings;
+    }
 
     // The broken file is dropped; the backup takes its place.
     QFile::remove(file);

@@ -3,6 +3,7 @@
 #include "core/Exception.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <limits>
@@ -18,9 +19,9 @@ TJson ParseObject(const QByteArray& Text, const QString& Source, const QString& 
 {
     TJson tree;
     try {
-        tree = TJson::parse(Text.begin(), Text.end(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const TJson::exception& e) {
-        throw Exception(QStringLiteral("%1: %2").arg(Source, QString::fromUtf8(e.what())));
+        tree = ReadJson(Text, TUISettings::Limits);
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("%1: %2").arg(Source, e.Message()));
     }
     if (!tree.is_object())
         throw Exception(NotObject);
@@ -57,6 +58,42 @@ bool NumberToInt(const TJson& Value, int& Result)
     return true;
 }
 
+Exception FileError(const QString& Filename, const QString& Why)
+{
+    return Exception(QStringLiteral("\"%1\": %2").arg(Filename, Why));
+}
+
+// The whole text of a regular file of at most Limits.MaxBytes. A pipe or a
+// device is refused before it is opened: reading one could wait forever or
+// never end.
+QByteArray ReadRegularFile(const QString& Filename)
+{
+    const auto Fail = [&](const QString& Why) { return FileError(Filename, Why); };
+    const QFileInfo info(Filename);
+    if (!info.isFile())
+        throw Fail(QStringLiteral("not a regular file"));
+    const auto maxBytes = TUISettings::Limits.MaxBytes;
+    if (info.size() > maxBytes)
+        throw Fail(QStringLiteral("larger than %1 bytes").arg(maxBytes));
+    QFile file(Filename);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Fail(file.errorString());
+    // Read up to the end, or past the limit when the file grew since.
+    QByteArray text;
+    text.reserve(info.size() + 1);
+    while (!file.atEnd() && text.size() <= maxBytes) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        text += chunk;
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw Fail(file.errorString());
+    if (text.size() > maxBytes)
+        throw Fail(QStringLiteral("larger than %1 bytes").arg(maxBytes));
+    return text;
+}
+
 } // namespace
 
 TUISettings::TUISettings() = default;
@@ -64,14 +101,9 @@ TUISettings::TUISettings() = default;
 TUISettings::TUISettings(const QString& Filename)
     : FFilename(Filename)
 {
-    QFile file(Filename);
-    if (!file.exists())
+    if (!QFileInfo::exists(Filename))
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("\"%1\": %2").arg(Filename, file.errorString()));
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("\"%1\": %2").arg(Filename, file.errorString()));
+    const QByteArray text = ReadRegularFile(Filename);
     FTree = ParseObject(text, QStringLiteral("\"%1\"").arg(Filename),
         QStringLiteral("\"%1\" is not a valid JSON configuration file.").arg(Filename));
 }
@@ -109,6 +141,8 @@ TUISettings::TJson& TUISettings::Place(const QString& Path)
     const QStringList names = PathNames(Path);
     if (names.isEmpty())
         throw Exception(QStringLiteral("\"%1\" is not a valid settings path.").arg(Path));
+    if (names.size() > Limits.MaxDepth)
+        throw Exception(QStringLiteral("\"%1\" names more than %2 levels.").arg(Path).arg(Limits.MaxDepth));
     TJson* node = &FTree;
     for (qsizetype i = 0; i + 1 < names.size(); ++i) {
         TJson& child = (*node)[names[i].toStdString()];
@@ -191,14 +225,30 @@ void TUISettings::Flush()
 {
     if (!FModified || FFilename.isEmpty())
         return;
+    WriteFileText(FFilename, FileText());
+    FModified = false;
+}
+
+QByteArray TUISettings::FileText() const
+{
+    if (!WithinJsonLimits(FTree, Limits))
+        throw Exception(QStringLiteral("The settings hold more than %1 values or %2 levels.")
+                            .arg(Limits.MaxValues)
+                            .arg(Limits.MaxDepth));
     const QByteArray text
         = QByteArray::fromStdString(FTree.dump(2, ' ', false, TJson::error_handler_t::replace)) + '\n';
+    if (text.size() > Limits.MaxBytes)
+        throw Exception(QStringLiteral("The settings take more than %1 bytes.").arg(Limits.MaxBytes));
+    return text;
+}
+
+void TUISettings::WriteFileText(const QString& FileName, const QByteArray& Text)
+{
     // QSaveFile writes a temporary file beside the target, syncs it to disk
     // and renames it over the target only when everything was written.
-    QSaveFile file(FFilename);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw Exception(QStringLiteral("\"%1\": %2").arg(FFilename, file.errorString()));
-    FModified = false;
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Text) != Text.size() || !file.commit())
+        throw FileError(FileName, file.errorString());
 }
 
 QString TUISettings::AsJSON() const

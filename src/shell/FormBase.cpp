@@ -4,10 +4,11 @@
 #include "bridge/UiScript.h"
 #include "core/Exception.h"
 #include "core/JsString.h"
-#include "shell/Decoration.h"
+#include "core/json/JsonReader.h"
 #include "settings/UISettings.h"
 #include "shell/BrowserPage.h"
 #include "shell/ChildForm.h"
+#include "shell/Decoration.h"
 #include "shell/Downloads.h"
 #include "shell/FormDevices.h"
 #include "shell/MessageBoxes.h"
@@ -316,8 +317,13 @@ void TFormBase::SendSettingsToPage()
 
 void TFormBase::SaveSettingsFromPage(const QString& Json)
 {
-    const auto Tree = nlohmann::ordered_json::parse(Json.toStdString(), nullptr, false);
-    if (Tree.is_discarded() || !Tree.is_object()) {
+    // Read as the store reads its file: within its limits, in linear time.
+    nlohmann::ordered_json Tree;
+    try {
+        Tree = ReadJson(Json.toUtf8(), TUISettings::Limits);
+    } catch (const Exception&) {
+    }
+    if (!Tree.is_object()) {
         ShowError(u"Ustawienia"_qs, u"Niepoprawne ustawienia: oczekiwano obiektu JSON."_qs);
         return;
     }

@@ -114,6 +114,14 @@ TEST(UiBridge, UnsetEntriesAreDroppedAndLaterArgumentsMoveUp)
     EXPECT_EQ(Data.ArgText(3), QString());
 }
 
+TEST(UiBridge, IntegersBeyondAnIntAreUnset)
+{
+    const QVariantList Entries{QVariantList{u"i"_qs, 1e300}, QVariantList{u"i"_qs, 2147483648.0},
+                               QVariantList{u"i"_qs, -2147483649.0}, QVariantList{u"i"_qs, qQNaN()},
+                               QVariantList{u"i"_qs, 2147483647.0}, QVariantList{u"i"_qs, -2147483648.0}};
+    EXPECT_EQ(TUiBridge::ConvertArgs(Entries), (QVariantList{2147483647, -2147483647 - 1}));
+}
+
 TEST(UiBridge, TakesOnlyTheCommandsThatUiForwards)
 {
     // The page's forwarded functions are exactly the commands of page origin;

@@ -139,7 +139,9 @@ def mutate_structure(xml, rng):
 def main():
     rng = random.Random(17)
     OUT.mkdir(exist_ok=True)
-    for old in OUT.glob("*.xml"):
+    # Only the numbered documents are written here; the named ones are
+    # written by hand and stay.
+    for old in OUT.glob("[0-9][0-9][0-9][0-9]-*.xml"):
         old.unlink()
     for index in range(1, COUNT + 1):
         xml = rng.choice(SEEDS)

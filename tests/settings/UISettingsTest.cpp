@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace
 {
@@ -196,4 +197,68 @@ TEST(UISettings, FailedWriteRaisesKeepsChangesAndDestructionSwallowsIt)
     EXPECT_THROW(settings->Flush(), Exception);
     EXPECT_TRUE(settings->Modified());
     EXPECT_NO_THROW(settings.reset());
+}
+
+TEST(UISettings, KeepsWithinItsLimits)
+{
+    const auto nested = [](int Levels) {
+        return QString(Levels - 1, QLatin1Char('[')).prepend(QStringLiteral("{\"a\":"))
+            + QString(Levels - 1, QLatin1Char(']')) + QLatin1Char('}');
+    };
+    const auto path = [](int Names) {
+        QString text;
+        for (int i = 0; i < Names; ++i)
+            text += QStringLiteral("/n");
+        return text;
+    };
+    const int depth = TUISettings::Limits.MaxDepth;
+
+    TUISettings settings;
+    settings.LoadFromJSON(nested(depth));
+    const QString tooMany = QLatin1Char('[') + QStringLiteral("0,").repeated(TUISettings::Limits.MaxValues)
+        + QStringLiteral("0]");
+    for (const QString& text : { nested(depth + 1), nested(100000), tooMany }) {
+        EXPECT_THROW(settings.LoadFromJSON(text), Exception) << text.size();
+        EXPECT_EQ(settings.AsJSON(), nested(depth));
+    }
+
+    settings.SetValue(path(depth), 1);
+    EXPECT_EQ(settings.GetValue(path(depth), 0), 1);
+    EXPECT_THROW(settings.SetValue(path(depth + 1), 1), Exception);
+    EXPECT_THROW(settings.SetValue(path(100000), 1), Exception);
+}
+
+TEST(UISettings, FlushKeepsTheFileWhenTheTreeOutgrewTheLimits)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("settings.json"));
+    TUISettings settings(name);
+    settings.SetValue(QStringLiteral("/a"), 1);
+    settings.Flush();
+    const QByteArray written = ReadFile(name);
+
+    settings.SetValue(QStringLiteral("/big"), QString(int(TUISettings::Limits.MaxBytes), QLatin1Char('x')));
+    EXPECT_THROW(settings.Flush(), Exception);
+    EXPECT_TRUE(settings.Modified());
+    EXPECT_EQ(ReadFile(name), written);
+}
+
+TEST(UISettings, NeverReadsFromAFileThatIsNotRegular)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = dir.filePath(QStringLiteral("device.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), device));
+    const QString big = dir.filePath(QStringLiteral("big.json"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // A valid object one byte over the limit.
+        const QByteArray filler(int(TUISettings::Limits.MaxBytes) - 7, 'x');
+        ASSERT_EQ(file.write("{\"a\":\"" + filler + "\"}"), TUISettings::Limits.MaxBytes + 1);
+    }
+    // Opening the pipe or reading the device would never come back.
+    for (const QString& name : { fifo, device, big, dir.path() })
+        EXPECT_THROW(TUISettings { name }, Exception) << name.toStdString();
 }

@@ -1,6 +1,7 @@
 #include "core/json/JsonComponent.h"
 
 #include "core/Exception.h"
+#include "core/json/JsonReader.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -9,15 +10,10 @@
 namespace
 {
 
+// The page's text is read within the default limits, in linear time.
 nlohmann::ordered_json ParseObject(const QByteArray& Text)
 {
-    nlohmann::ordered_json json;
-    try {
-        json = nlohmann::ordered_json::parse(
-            Text.begin(), Text.end(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const nlohmann::ordered_json::exception& e) {
-        throw Exception(QString::fromUtf8(e.what()));
-    }
+    nlohmann::ordered_json json = ReadJson(Text);
     if (!json.is_object())
         throw Exception(QStringLiteral("The JSON text is not an object."));
     return json;

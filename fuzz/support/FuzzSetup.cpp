@@ -1,0 +1,8 @@
+#include "FuzzSetup.h"
+
+#include <QtGlobal>
+
+void QuietQtMessages()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
