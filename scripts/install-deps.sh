@@ -12,6 +12,7 @@ packages=(
   qt6-l10n-tools libgl-dev
   nlohmann-json3-dev libpugixml-dev libhpdf-dev zlib1g-dev libjpeg-dev libjpeg62-turbo-dev
   libsane-dev sane-utils libsane1 poppler-utils
+  libcups2-dev cups printer-driver-cups-pdf libjs-jquery
   libx11-dev libxi-dev libxtst-dev
   xvfb xauth x11-utils libxtst6 xdotool imagemagick socat python3 nodejs
   fonts-dejavu-core procps openssl

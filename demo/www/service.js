@@ -1,6 +1,6 @@
 // The functions the shell calls back into the service's pages, each of which
-// also writes what it received into the page's log; and a small stand-in for
-// the jQuery calls of the shell's loader overlay and menu.
+// also writes what it received into the page's log. The shell's own calls
+// use jQuery's $, which the pages load from /vendor/jquery.js.
 (function () {
   'use strict';
 
@@ -18,15 +18,6 @@
   function quoted(args) {
     return Array.prototype.map.call(args, function (a) { return JSON.stringify(a); }).join(', ');
   }
-
-  window.$ = function (selector) {
-    var nodes = Array.prototype.slice.call(document.querySelectorAll(selector));
-    return {
-      length: nodes.length,
-      append: function (html) { nodes.forEach(function (n) { n.insertAdjacentHTML('beforeend', html); }); },
-      remove: function () { nodes.forEach(function (n) { n.remove(); }); },
-    };
-  };
 
   window.bh = function (message, title, kind) {
     var box = document.getElementById('toasts');
@@ -66,7 +57,7 @@
 
   // Device events and the dialog functions of the shell's menu and pairing;
   // a page that handles one defines window.demo + the name (demoOnBarcode).
-  ['onBarcode', 'onRFID', 'uiOnDevicePaired', 'uiOnDeviceUnpaired', 'onComboOcr', 'uiLoadSettings', 'closeTopMenu']
+  ['onBarcode', 'onRFID', 'uiOnDevicePaired', 'uiOnDeviceUnpaired', 'onComboOcr', 'closeTopMenu']
     .forEach(function (name) {
       window[name] = function () {
         log('← ' + name + '(' + quoted(arguments) + ')', 'in');
@@ -74,6 +65,12 @@
         if (handler) handler.apply(window, arguments);
       };
     });
+  // The shell's settings dialog (its settings.html) is filled by the
+  // shell's own script; the service only says when.
+  window.uiLoadSettings = function () {
+    log('← uiLoadSettings()', 'in');
+    if (window.kalvetorUiDecoration) window.kalvetorUiDecoration.loadSettingsDialog();
+  };
   window.onScan = function (id, mime, base64) {
     log('← onScan(' + JSON.stringify(id) + ', ' + JSON.stringify(mime) + ', ' + (base64 || '').length + ' znaków Base64)', 'in');
     if (window.demoScanReceived) window.demoScanReceived(id, mime, base64);

@@ -5,8 +5,10 @@
 #include "capture/ScanDialogs.h"
 #include "settings/AppVersionInfo.h"
 #include "shell/BrowserRuntime.h"
+#include "shell/Downloads.h"
 #include "shell/MainForm.h"
 #include "shell/MessageBoxes.h"
+#include "shell/PagePrinting.h"
 #include "shell/ShellOptions.h"
 #include "shell/Trace.h"
 #include "shell/UI.h"
@@ -49,6 +51,8 @@ int main(int argc, char* argv[])
     }
     SetTraceEnabled(Options.Trace);
     TMessageBoxes::SetAutoAnswer(Options.AutoAnswer);
+    TPagePrinting::SetAutoTarget(Options.AutoPrint);
+    TDownloads::SetFolder(Options.DownloadFolder);
     TScanDialogs::SetAutoAnswer(TScanAutoAnswer::Parse(Options.AutoScan, Options.AutoAnswer),
                                 [](const QString& Line) { Trace(u"scan"_qs, Line, true); });
 

@@ -2,14 +2,54 @@
 
 #include "shell/FormBase.h"
 #include "shell/Trace.h"
+#include "shell/UI.h"
+
+#include <QWebEngineHistory>
+#include <QWebEngineSettings>
 
 TBrowserPage::TBrowserPage(QWebEngineProfile* Profile, TFormBase* Form) : QWebEnginePage(Profile, Form), FForm(Form)
 {
+    // Granted once a supported document is shown, taken back as soon as
+    // another one is on its way (acceptNavigationRequest).
+    SetClipboardAccess(false);
+    const auto Follow = [this] { SetClipboardAccess(ShowsSupportedDocument()); };
+    connect(this, &QWebEnginePage::urlChanged, this, Follow);
+    connect(this, &QWebEnginePage::loadFinished, this, Follow);
+}
+
+bool TBrowserPage::ShowsSupportedDocument() const
+{
+    const QUrl Committed = history()->currentItem().url();
+    return UI->IsSupportedUrl(url()) && UI->IsSupportedUrl(Committed);
+}
+
+void TBrowserPage::SetClipboardAccess(bool On)
+{
+    QWebEngineSettings* S = settings();
+    const bool Changed = S->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard) != On
+        || S->testAttribute(QWebEngineSettings::JavascriptCanPaste) != On;
+    // Set even when unchanged: a popup's document starts with its opener's
+    // preferences, which the page's own settings only replace when applied.
+    S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, On);
+    S->setAttribute(QWebEngineSettings::JavascriptCanPaste, On);
+    if (Changed)
+        Trace(u"clipboard"_qs, (On ? u"granted to "_qs : u"withheld from "_qs) + url().toString());
 }
 
 QWebEnginePage* TBrowserPage::createWindow(WebWindowType)
 {
     return FForm->PopupRequested();
+}
+
+bool TBrowserPage::acceptNavigationRequest(const QUrl& Url, NavigationType, bool IsMainFrame)
+{
+    if (FNavigationFilter && !FNavigationFilter(Url, IsMainFrame))
+        return false;
+    // The document that comes next may be of another site: it starts
+    // without the clipboard.
+    if (IsMainFrame && !UI->IsSupportedUrl(Url))
+        SetClipboardAccess(false);
+    return true;
 }
 
 void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& Message, int Line,

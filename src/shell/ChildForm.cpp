@@ -1,7 +1,9 @@
 #include "shell/ChildForm.h"
 
+#include "shell/Downloads.h"
 #include "shell/Trace.h"
 
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -35,6 +37,13 @@ TChildForm::TChildForm(TFormBase* Owner) : TFormBase(Owner)
         QueueCommand(cmdCefUpdateCaption);
     });
     connect(P, &QWebEnginePage::windowCloseRequested, this, [this] { QueueCommand(cmdCefDestroy); });
+    // A popup opened only for a download has no page of its own to show
+    // once the download ends.
+    connect(Downloads(), &TDownloads::Ended, this, [this] {
+        Trace(u"popup"_qs, QStringLiteral("download ended, %1 documents").arg(Page()->history()->count()));
+        if (Page()->history()->count() == 0)
+            close();
+    });
 }
 
 QWebEnginePage* TChildForm::TakePopup()

@@ -4,13 +4,16 @@
 #include "bridge/UiScript.h"
 #include "core/Exception.h"
 #include "core/JsString.h"
-#include "core/ProgramFolder.h"
 #include "core/json/JsonReader.h"
 #include "settings/UISettings.h"
 #include "shell/BrowserPage.h"
 #include "shell/ChildForm.h"
+#include "shell/Decoration.h"
+#include "shell/Downloads.h"
 #include "shell/FormDevices.h"
 #include "shell/MessageBoxes.h"
+#include "shell/NavigationPolicy.h"
+#include "shell/PagePrinting.h"
 #include "shell/Trace.h"
 #include "shell/UI.h"
 
@@ -32,7 +35,7 @@ TFormBase::TFormBase(QWidget* Parent) : QMainWindow(Parent)
     FDevices = new TFormDevices({[this](const QString& Code) { RunScript(Code); },
                                  [this](const QString& Text) { ConsoleLog(Text); },
                                  [this] { return FPage && UI->IsSupportedUrl(FPage->url()); }},
-                                UI->RawInput(), UI->Settings(), ProgramFolder() + u"/ui"_qs, this);
+                                UI->RawInput(), UI->Settings(), TDecoration::DefaultFolder(), this);
 }
 
 TFormBase::~TFormBase()
@@ -60,6 +63,8 @@ void TFormBase::CreateBrowser()
         },
         this);
     FBridge->Install();
+    new TPagePrinting(this);
+    FDownloads = new TDownloads(FPage, this);
 
     connect(FPage, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest Request) {
         Request.accept();
@@ -84,9 +89,16 @@ QWebEnginePage* TFormBase::Page() const
 
 void TFormBase::RunScript(const QString& Code)
 {
-    // Before the first page there is nothing to run the script in.
-    if (FPage && !FPage->url().isEmpty())
+    // Answers, events and log lines are the service's business alone: a
+    // document of another site shown in the window (a popup that went
+    // elsewhere) hears nothing, and before the first page there is no
+    // document at all.
+    if (!FPage)
+        return;
+    if (FPage->ShowsSupportedDocument())
         FPage->runJavaScript(Code);
+    else if (!FPage->url().isEmpty())
+        Trace(u"script"_qs, u"withheld from "_qs + FPage->url().toString());
 }
 
 void TFormBase::ConsoleLog(const QString& Text)
@@ -205,14 +217,15 @@ void TFormBase::HandleCommand(const TAsyncMessageData& Data)
 void TFormBase::OpenUrlOutside(const QString& Url)
 {
     const QUrl Target(Url);
-    // Only web addresses go to the system browser; a file or custom scheme
-    // could start a program.
-    if (!Target.isValid() || (Target.scheme() != u"http" && Target.scheme() != u"https")) {
+    if (!IsOpenableOutside(Target)) {
+        Trace(u"open-url"_qs, u"refused "_qs + Url);
         ConsoleLog(u"Odrzucono adres: "_qs + Url);
         return;
     }
-    if (Ask(u"Otworzyć adres "_qs + Url + u" w przeglądarce systemowej?"_qs))
-        QDesktopServices::openUrl(Target);
+    if (!Ask(u"Otworzyć adres "_qs + Url + u" w przeglądarce systemowej?"_qs))
+        return;
+    const bool Started = QDesktopServices::openUrl(Target);
+    Trace(u"open-url"_qs, (Started ? QString() : u"failed "_qs) + Url);
 }
 
 TChildForm* TFormBase::CreateChildForm()
@@ -295,7 +308,7 @@ void TFormBase::SendSettingsToPage()
     // only to a document of a supported origin, so the text needs no
     // encoding and never reaches a page of another site that may have
     // replaced this one in the meantime.
-    if (FPage && UI->IsSupportedUrl(FPage->url())) {
+    if (FPage && FPage->ShowsSupportedDocument()) {
         UI->PageSettingsPushed(UI->Settings().AsJSON());
         FPage->runJavaScript(UiSettingsPushedScript(), UiBridgeWorldId);
     }

@@ -11,6 +11,7 @@ class QWebEngineView;
 class QWebEngineFullScreenRequest;
 class TBrowserPage;
 class TChildForm;
+class TDownloads;
 class TFormDevices;
 class TUiBridge;
 
@@ -38,7 +39,10 @@ public:
     void QueueCommand(int Command, const QVariantList& Args = {});
 
     QWebEnginePage* Page() const;
+    TBrowserPage* BrowserPage() const { return FPage; }
     QWebEngineView* View() const { return FView; }
+    // The downloads of the window's page.
+    TDownloads* Downloads() const { return FDownloads; }
     // The control holding the browser and the developer tools.
     QWidget* BrowserControl() const;
     const QString& Location() const { return FLocation; }
@@ -85,4 +89,5 @@ private:
     TBrowserPage* FPage = nullptr;
     TUiBridge* FBridge = nullptr;
     TFormDevices* FDevices = nullptr;
+    TDownloads* FDownloads = nullptr;
 };

@@ -1,13 +1,10 @@
 #include "shell/FormDevices.h"
 
-#include "core/Exception.h"
 #include "core/JsString.h"
-#include "core/TextUtils.h"
 #include "devices/RawInputListner.h"
 #include "settings/UISettings.h"
+#include "shell/Decoration.h"
 #include "shell/Trace.h"
-
-#include <QFile>
 
 namespace {
 const struct {
@@ -125,14 +122,8 @@ void TFormDevices::PairDevice(const TAsyncMessageData& Data)
 
 void TFormDevices::ShowDevicePairForm(const QString& Title)
 {
-    const QString Path = FUiFolder + u"/device_pair.html"_qs;
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        throw Exception(u"Nie można odczytać pliku "_qs + Path + u": "_qs + File.errorString());
-    // The file's lines run together, as the decoration files' do.
-    QString Html = QString::fromUtf8(File.readAll());
-    Html.remove(u'\r').remove(u'\n').remove(u'\t');
-    Html = TrimText(Html);
+    // Treated as the decoration's markup files are: its lines run together.
+    const QString Html = TDecoration(FUiFolder).ReadFile(u"device_pair.html"_qs);
     const QString T = JsStringLiteral(Title);
     FPage.RunScript(u"resetPrintMake("_qs + T + u", 2); var data = "_qs + JsStringLiteral(Html)
         + u"; resetPrintMake("_qs + T + u", 2, 'cancel', data, '', -1, '16px'); "_qs);

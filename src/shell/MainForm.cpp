@@ -9,7 +9,10 @@
 #include "settings/LegacySettings.h"
 #include "settings/RemoteHelp.h"
 #include "settings/UISettings.h"
+#include "shell/BrowserPage.h"
 #include "shell/ChildForm.h"
+#include "shell/MenuPanel.h"
+#include "shell/NavigationPolicy.h"
 #include "shell/PageValues.h"
 #include "shell/SpeedButtonRotated.h"
 #include "shell/Icons.h"
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -83,6 +87,11 @@ TMainForm::TMainForm()
         QueueCommand(cmdCefUpdateUi);
     });
     connect(P, &QWebEnginePage::urlChanged, this, &TMainForm::AddressChanged);
+    connect(P, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& Info) {
+        if (Info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            PageLoadEnded(Info.url(), Info.errorCode());
+    });
+    BrowserPage()->SetNavigationFilter([this](const QUrl& Url, bool) { return NavigationAllowed(Url); });
 
     SendSettingsToPage();
     FStartUrl = NormalizeLocation(UI->Settings().GetValue(u"/ui/location"_qs, QString()));
@@ -150,28 +159,8 @@ void TMainForm::CreateTopBar()
     Bar->setContentsMargins(0, 0, 5, 0);
     Bar->setSpacing(0);
 
-    FPnlMenu = new QWidget(FTopBar);
-    FPnlMenu->setObjectName(u"pnlMenu"_qs);
-    FPnlMenu->setCursor(Qt::PointingHandCursor);
-    FPnlMenu->setAttribute(Qt::WA_Hover);
-    auto* Menu = new QHBoxLayout(FPnlMenu);
-    Menu->setContentsMargins(0, 0, 0, 0);
-    Menu->setSpacing(3);
-    FMenuImage = FlatButton(FPnlMenu, MakeIcon(TIcon::Menu), 50);
-    FLbMenuTitle = new QLabel(u"KALVETOR UI"_qs, FPnlMenu);
-    FLbMenuTitle->setFixedWidth(200);
-    FLbMenuTitle->setContentsMargins(0, 0, 0, 5);
-    FLbMenuTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont Font = FLbMenuTitle->font();
-    Font.setPixelSize(20);
-    Font.setBold(true);
-    FLbMenuTitle->setFont(Font);
-    Menu->addWidget(FMenuImage);
-    Menu->addWidget(FLbMenuTitle);
-    SetMenuHighlight(false);
-    for (QWidget* W : {static_cast<QWidget*>(FPnlMenu), static_cast<QWidget*>(FLbMenuTitle)})
-        W->installEventFilter(this);
-    connect(FMenuImage, &QToolButton::clicked, this, [this] { QueueCommand(cmdToogleMenu); });
+    FPnlMenu = new TMenuPanel(MakeIcon(TIcon::Menu), FTopBar);
+    connect(FPnlMenu, &TMenuPanel::Clicked, this, [this] { QueueCommand(cmdToogleMenu); });
     Bar->addWidget(FPnlMenu);
     Bar->addStretch(1);
 
@@ -212,26 +201,6 @@ void TMainForm::CreateTopBar()
     connect(FBtnClose, &QToolButton::clicked, this, &QWidget::close);
 }
 
-void TMainForm::SetMenuHighlight(bool On)
-{
-    const char* Back = On ? MenuHoverColor : TopBarColor;
-    FPnlMenu->setStyleSheet(QStringLiteral("#pnlMenu, QLabel { background: %1; } QLabel { color: %2; }")
-                                .arg(QLatin1String(Back), On ? u"#FFFFFF"_qs : u"#C0C0C0"_qs));
-}
-
-bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Watched == FPnlMenu || Watched == FLbMenuTitle) {
-        if (Event->type() == QEvent::Enter)
-            SetMenuHighlight(true);
-        else if (Event->type() == QEvent::Leave)
-            SetMenuHighlight(false);
-        else if (Event->type() == QEvent::MouseButtonRelease)
-            QueueCommand(cmdToogleMenu);
-    }
-    return TFormBase::eventFilter(Watched, Event);
-}
-
 QString TMainForm::NormalizeLocation(const QString& Address) const
 {
     return NormalizeLocation(Address, UI->Options().ServiceDomain, UI->Options().LoginUrl);
@@ -239,7 +208,8 @@ QString TMainForm::NormalizeLocation(const QString& Address) const
 
 QString TMainForm::NormalizeLocation(const QString& Address, const QString& ServiceDomain, const QString& LoginUrl)
 {
-    if (IsSupportedHost(QUrl(Address).host(), {ServiceDomain}))
+    // The service may have several domains, ";" between them.
+    if (IsSupportedHost(QUrl(Address).host(), ServiceDomain.split(u';')))
         return Address;
     return LoginUrl;
 }
@@ -253,12 +223,63 @@ void TMainForm::Navigate(const QString& Address)
     View()->load(QUrl(Address));
 }
 
+bool TMainForm::NavigationAllowed(const QUrl& Url)
+{
+    if (IsAllowedInMainWindow(Url, UI->SupportedDomains()))
+        return true;
+    // The page stays as it is; the user may open the address elsewhere.
+    Trace(u"navigation"_qs, u"refused "_qs + Url.toString());
+    QueueCommand(cmdUiOpenUrl, {Url.toString()});
+    return false;
+}
+
+void TMainForm::PageLoadEnded(const QUrl& Url, int StatusCode)
+{
+    switch (LoadEndActionFor(Url, StatusCode)) {
+    case TLoadEndAction::Recover: {
+        const QString Target = NormalizeLocation(FLocation);
+        Trace(u"page"_qs, Url.toString() + u" -> "_qs + Target);
+        // Not from inside the browser's notification.
+        QMetaObject::invokeMethod(this, [this, Target] { Navigate(Target); }, Qt::QueuedConnection);
+        return;
+    }
+    case TLoadEndAction::Ignore:
+        return;
+    case TLoadEndAction::Decorate:
+        break;
+    }
+    QString Error;
+    if (!FDecoration.Decorate([this](const QString& Script) { RunScript(Script); }, FTopBar->isHidden(), &Error)) {
+        Trace(u"decoration"_qs, Error + u" (the page stays as it is)"_qs, true);
+        return;
+    }
+    Trace(u"decoration"_qs, Url.toString());
+    FFirstLoad = false;
+}
+
+void TMainForm::ToggleMenu()
+{
+    RunScript(FDecoration.ToggleMenuScript());
+    Trace(u"menu"_qs, u"toggled"_qs);
+}
+
+void TMainForm::ShowSettingsDialog()
+{
+    // The file first: without it the page is left as it is.
+    const QString Script = FDecoration.SettingsDialogScript();
+    SendSettingsToPage();
+    RunScript(Script);
+    Trace(u"settings"_qs, u"dialog"_qs);
+}
+
 void TMainForm::AddressChanged(const QUrl& Url)
 {
     if (!FLocation.isEmpty())
         return;
     const QString Address = Url.toString();
-    if (Address.isEmpty() || Address == u"about:invalid" || Address == u"about:blank"
+    // Blank and blocked documents ("about:blank#blocked") are no page to
+    // come back to.
+    if (Address.isEmpty() || Address.startsWith(u"about:"_qs, Qt::CaseInsensitive)
         || Address.contains(UI->Options().LoginMarker(), Qt::CaseInsensitive))
         return;
     FLocation = Address;
@@ -378,8 +399,10 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
         FUpdate.StartUpdate(Data.ArgBool(0));
         break;
     case cmdToogleMenu:
+        ToggleMenu();
+        break;
     case cmdSettings:
-        ConsoleLog(u"Polecenie "_qs + CommandName(Data.Command) + u" jest niedostępne w tej wersji programu."_qs);
+        ShowSettingsDialog();
         break;
     default:
         break;

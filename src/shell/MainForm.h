@@ -4,6 +4,7 @@
 #include "capture/Scan.h"
 #include "core/json/ViewStateJson.h"
 #include "fiscal/worker/PrinterWorker.h"
+#include "shell/Decoration.h"
 #include "shell/FormBase.h"
 #include "shell/FormPrinter.h"
 #include "shell/FormScanPage.h"
@@ -11,6 +12,7 @@
 
 #include <memory>
 
+class TMenuPanel;
 class QLabel;
 class QToolButton;
 class TSpeedButtonRotated;
@@ -33,6 +35,10 @@ public:
     void ApplyViewState(std::unique_ptr<TViewStateJson> State);
     void ReapplyViewState();
     void UpdateCaption();
+    // The shell's menu in the page: added, or taken away when it is there.
+    void ToggleMenu();
+    // The settings dialog in the page, filled from fresh settings.
+    void ShowSettingsDialog();
     // The caption for a page title: the prefix, then the part after the
     // title's first "-" (trimmed), or the whole title without a dash.
     static QString CaptionFor(const QString& PageTitle);
@@ -45,22 +51,23 @@ protected:
     void WriteBounds() override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void CreateTopBar();
     void RestoreBounds();
-    void SetMenuHighlight(bool On);
     void AddressChanged(const QUrl& Url);
+    // The main window opens only the service's addresses; any other is
+    // offered to the system's browser.
+    bool NavigationAllowed(const QUrl& Url);
+    // Decoration, or the way back from the page's sentinel address.
+    void PageLoadEnded(const QUrl& Url, int StatusCode);
     // Starts the OCR reader, if there is one, and shows its state on btnOCR.
     void CreateOcr();
     // Hands a read result to the page.
     void OcrDone(const QStringList& Items);
 
     QWidget* FTopBar = nullptr;
-    QWidget* FPnlMenu = nullptr;
-    QToolButton* FMenuImage = nullptr;
-    QLabel* FLbMenuTitle = nullptr;
+    TMenuPanel* FPnlMenu = nullptr;
     QToolButton* FBtnInfo = nullptr;
     QToolButton* FBtnUpdate = nullptr;
     QToolButton* FBtnOcr = nullptr;
@@ -71,6 +78,7 @@ private:
     QString FPageTitle;
     bool FIsLoading = false;
     bool FFirstLoad = true;
+    TDecoration FDecoration{TDecoration::DefaultFolder()};
     bool FBoundsRestored = false;
     std::unique_ptr<TViewStateJson> FViewState;
     QLabel* FLbClosing = nullptr;

@@ -45,6 +45,10 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.DataDir = Value;
         else if (TakeValue(Arguments, I, u"--auto-answer"_qs, Value))
             O.AutoAnswer = Value;
+        else if (TakeValue(Arguments, I, u"--auto-print"_qs, Value))
+            O.AutoPrint = Value;
+        else if (TakeValue(Arguments, I, u"--download-folder"_qs, Value))
+            O.DownloadFolder = Value;
         else if (TakeValue(Arguments, I, u"--auto-scan"_qs, Value))
             O.AutoScan = Value;
         else if (TakeValue(Arguments, I, u"--raw-input"_qs, Value)) {
@@ -72,6 +76,8 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
         O.Error = u"Pusta domena usługi"_qs;
     if (O.AutoAnswer.isEmpty())
         O.AutoAnswer = qEnvironmentVariable("KALVETOR_AUTO_ANSWER");
+    if (O.AutoPrint.isEmpty())
+        O.AutoPrint = qEnvironmentVariable("KALVETOR_AUTO_PRINT");
     if (O.AutoScan.isEmpty())
         O.AutoScan = qEnvironmentVariable("KALVETOR_AUTO_SCAN");
     if (O.DataDir.isEmpty())
@@ -95,6 +101,8 @@ QString TShellOptions::Usage()
                           "                               x11 under X, evdev elsewhere)\n"
                           "  --input-root DIR             folder holding dev/input and sys/class/input for\n"
                           "                               evdev (default /; simulated readers elsewhere)\n"
+                          "  --auto-print PRINTER|FILE.pdf  answer the print dialog without showing it\n"
+                          "  --download-folder DIR        save downloads in DIR without asking where\n"
                           "  --trace                      log what the shell does on stderr\n"
                           "  --version                    print the program's version\n");
 }

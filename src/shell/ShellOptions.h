@@ -17,6 +17,10 @@ struct TShellOptions {
     // Loopback port of the DevTools protocol; 0 = off.
     int RemoteDebuggingPort = 0;
     QString AutoAnswer;
+    // The print dialog's answer in unattended runs: a printer or a .pdf file.
+    QString AutoPrint;
+    // Downloads go into this folder without the save dialog; empty: asked.
+    QString DownloadFolder;
     // How the scanner dialogs answer themselves (see TScanAutoAnswer).
     QString AutoScan;
     // Platform layer of the keyboard readers: "x11", "evdev", or empty for

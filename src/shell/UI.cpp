@@ -79,7 +79,10 @@ void TUI::SetupProfile()
     // A page from a file reads neither other files nor other sites.
     S->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     S->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    // Each page is granted the clipboard while it shows the service
+    // (TBrowserPage); pages of other sites never have it.
+    S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    S->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     // The built-in PDF viewer (the only plugin Qt WebEngine 6 has) shows
     // PDF documents in the page, such as a scan the page embeds.
     S->setAttribute(QWebEngineSettings::PluginsEnabled, true);

@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { Shell, expectedVersion, startPrinterSim, startServer, until } from './shell.mjs';
+import { Shell, expectedVersion, openPopup, startPrinterSim, startServer, until } from './shell.mjs';
 
 const SALE = '<dokument><table name="dk_faktury"><row><field name="id_dt">2</field>'
   + '<field name="nrdok">PA/7/2026</field></row></table>'
@@ -109,21 +109,15 @@ async function outOfProcessFrames() {
   }
 }
 
-async function openPopup(opener, url) {
-  const [popup] = await Promise.all([
-    context.waitForEvent('page', { timeout: 15000 }),
-    opener.evaluate((u) => { window.open(u, '_blank', 'width=900,height=700'); }, url),
-  ]);
-  await popup.waitForLoadState('load');
-  return popup;
-}
-
-test('a foreign frame in the service\'s page runs in a process of its own and reaches nothing', async () => {
-  await addFrame(page, '/popup.html?own');
+test('a foreign frame in a page of the service runs in a process of its own and reaches nothing', async () => {
+  // The main window refuses foreign frames outright (deco.mjs); a popup of
+  // the service follows no navigation policy and takes them.
+  const host = await openPopup(context, page, `${web.base}/popup.html?host`);
+  await addFrame(host, '/popup.html?own');
   const mark = shell.lines.length;
-  await addFrame(page, attackUrl('frame'));
+  await addFrame(host, attackUrl('frame'));
   const out = await report('frame');
-  await assertRepelled(out, ['top', 'parent', 'top.frames[0]'], mark, [`${web.base}/app.html`]);
+  await assertRepelled(out, ['top', 'parent', 'top.frames[0]'], mark, [`${web.base}/popup.html?host`]);
   assert.ok((await outOfProcessFrames()).some((u) => u.startsWith(attackUrl('frame'))),
     'the foreign frame has a renderer of its own');
 });
@@ -131,7 +125,7 @@ test('a foreign frame in the service\'s page runs in a process of its own and re
 test('a foreign popup opened by the service\'s page runs in a process of its own and reaches nothing', async () => {
   await addFrame(page, '/popup.html?own');
   const mark = shell.lines.length;
-  const popup = await openPopup(page, attackUrl('popup'));
+  const popup = await openPopup(context, page, attackUrl('popup'));
   const out = await report('popup');
   await assertRepelled(out, ['opener', 'top.opener', 'opener.frames[0]'], mark, [`${web.base}/app.html`]);
   // Its renderer ends without taking the service's page with it.
@@ -145,7 +139,7 @@ test('a foreign popup opened by the service\'s page runs in a process of its own
 
 test('a foreign frame inside the service\'s popup reaches nothing', async () => {
   await addFrame(page, '/popup.html?own');
-  const popup = await openPopup(page, `${web.base}/popup.html`);
+  const popup = await openPopup(context, page, `${web.base}/popup.html`);
   const mark = shell.lines.length;
   await addFrame(popup, attackUrl('popup-frame'));
   const out = await report('popup-frame');

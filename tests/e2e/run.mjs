@@ -228,18 +228,22 @@ test('two popups opened at once get a window each', async () => {
 });
 
 test('frames: one of the same site sends through its top page, a foreign one gets a dead ui', async () => {
-  const addFrame = (url) => page.evaluate((u) => new Promise((resolve) => {
+  const addFrame = (target, url) => target.evaluate((u) => new Promise((resolve) => {
     const f = document.createElement('iframe');
     f.onload = resolve;
     f.src = u;
     document.body.appendChild(f);
   }), url);
-  await addFrame('/popup.html?frame');
-  await addFrame(`http://localhost:${web.port}/foreign.html`);
+  await addFrame(page, '/popup.html?frame');
+  // The main window opens no foreign frame at all (deco.mjs); a popup of
+  // the service, which follows no navigation policy, does.
+  const popup = await openPopup('/popup.html', 'width=900,height=700');
+  await addFrame(popup, `http://localhost:${web.port}/foreign.html`);
   const own = page.frames().find((f) => f.url().endsWith('?frame'));
-  const foreign = page.frames().find((f) => f.url().includes('foreign'));
+  const foreign = popup.frames().find((f) => f.url().includes('foreign'));
   assert.equal(await foreign.evaluate(() => ui.getVersion() + ui.getHardwareKey()), '');
   assert.equal(await foreign.evaluate(() => !!(window.qt && qt.webChannelTransport)), false);
+  await popup.close();
   const mark = shell.lines.length;
   await own.evaluate(() => ui.setViewState(JSON.stringify({ showMenuButton: false })));
   await shell.waitForLine(/viewstate: menu=hidden/, 15000, mark);

@@ -202,3 +202,13 @@ export async function startPrinterSim(paperFile, { pty, baud } = {}) {
   });
   return { proc, address };
 }
+
+// A popup that opener opens on url in context, once its page has loaded.
+export async function openPopup(context, opener, url) {
+  const [popup] = await Promise.all([
+    context.waitForEvent('page', { timeout: 15000 }),
+    opener.evaluate((u) => { window.open(u, '_blank', 'width=900,height=700'); }, url),
+  ]);
+  await popup.waitForLoadState('load');
+  return popup;
+}

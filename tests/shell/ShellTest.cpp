@@ -102,6 +102,10 @@ TEST(MainStartPage, OnlyAnAddressOfTheServiceIsOpenedAgain)
         const QString Saved = QString::fromUtf8(Case.Saved);
         EXPECT_EQ(TMainForm::NormalizeLocation(Saved, u"kalvetor."_qs, Login), Case.Kept ? Saved : Login) << Case.Saved;
     }
+    // Each of several domains counts.
+    EXPECT_EQ(TMainForm::NormalizeLocation(u"https://pomoc.example.com/x"_qs, u"kalvetor.;example.com"_qs, Login),
+              u"https://pomoc.example.com/x"_qs);
+    EXPECT_EQ(TMainForm::NormalizeLocation(u"https://example.org/"_qs, u"kalvetor.;example.com"_qs, Login), Login);
 }
 
 TEST(MessageBoxes, QuestionsAreTitledPytanieWithPolishButtons)
