@@ -80,16 +80,29 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
-# wait_for FILE PATTERN SECONDS [PID]: true once FILE holds a line matching
-# PATTERN; false after SECONDS or as soon as PID has ended.
-wait_for() {
-  local deadline=$((SECONDS + $3))
+# wait_until SECONDS PID COMMAND...: true once COMMAND succeeds; false after
+# SECONDS or as soon as PID (if not empty) has ended.
+wait_until() {
+  local deadline=$((SECONDS + $1)) pid=$2
+  shift 2
   while [ $SECONDS -lt $deadline ]; do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    if [ -n "${4:-}" ] && ! kill -0 "$4" 2>/dev/null; then return 1; fi
+    "$@" && return 0
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then return 1; fi
     sleep 0.2
   done
   return 1
+}
+
+# wait_for FILE PATTERN SECONDS [PID]: true once FILE holds a line matching
+# PATTERN; false after SECONDS or as soon as PID has ended.
+wait_for() {
+  wait_until "$3" "${4:-}" grep -qs -- "$2" "$1"
+}
+
+# The paired scanner is heard only once the pairing dialog has closed and
+# the shell listens to it again; codes typed before that are the keyboard's.
+listening_after_pairing() {
+  sed -n '/call: closeDevicePairForm/,$p' "$run/shell.log" | grep -q 'devices: BarcodeScanner=.* listening'
 }
 
 # The update's side of the demo: installs this version into $run/prefix,
@@ -215,6 +228,7 @@ elif [ -n "$autorun" ]; then
     if ! wait_for "$run/shell.log" '\[demo\] → ui.pairDevice' 30 "$shell" ||
        ! "${scanner[@]}" 123456789 >/dev/null ||
        ! wait_for "$run/shell.log" '\[demo\] ← uiOnDevicePaired' 30 "$shell" ||
+       ! wait_until 30 "$shell" listening_after_pairing ||
        ! "${scanner[@]}" 5901234123457 5900000000022 >/dev/null; then
       echo "demo: the simulated scanner could not be paired (see $run/shell.log)" >&2
       status=1
