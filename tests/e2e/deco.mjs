@@ -36,24 +36,31 @@ async function startDemo() {
 // Plain pages and redirects (/redirect?to=URL) on host: 127.0.0.2 is
 // another site; on 127.0.0.1 the same server is a part of the service.
 async function startSite(host) {
+  const copies = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
+    if (url.pathname === '/copied') {
+      copies.push(url.searchParams.get('r'));
+      res.writeHead(204);
+      res.end();
+      return;
+    }
     if (url.pathname === '/redirect') {
       res.writeHead(302, { location: url.searchParams.get('to') });
       res.end();
       return;
     }
     // ?copy=TEXT: the page copies TEXT by itself, with no click of a user,
-    // and puts the outcome in its title.
+    // and reports the outcome to /copied.
     const copy = url.searchParams.get('copy');
     const script = copy === null ? '' : `<script>window.onload = () => setTimeout(() => {
       const f = document.createElement('textarea'); f.value = ${JSON.stringify(copy)}; document.body.appendChild(f);
-      f.select(); document.title = 'copy:' + document.execCommand('copy'); f.remove(); }, 300);</script>`;
+      f.select(); const r = document.execCommand('copy'); f.remove(); fetch('/copied?r=' + r); }, 300);</script>`;
     res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
     res.end(`<!doctype html><title>Strona</title><p id="site">strona</p>${script}`);
   });
   await new Promise((r) => server.listen(0, host, r));
-  return { server, base: `http://${host}:${server.address().port}` };
+  return { server, copies, base: `http://${host}:${server.address().port}` };
 }
 
 // A folder with an xdg-open that notes its arguments, one call a line.
@@ -370,12 +377,15 @@ test('a popup that went to another site hears nothing from the shell', async () 
   await popup.close();
 });
 
-// Each page copies by itself once loaded; the driver's own calls would count
-// as a user's click.
-const copiedInPopup = async (base, text) => {
-  const popup = await openPopup(context, page, `${base}/copy?copy=${encodeURIComponent(text)}`);
-  await until(() => popup.title().then((t) => t.startsWith('copy:')), 'the copy');
-  return popup;
+// Each page copies by itself once loaded and reports how it went to its
+// site. The test does not touch the popup before that: every call of the
+// driver into a page counts as a user's click there, and a page may always
+// copy on a click.
+const copiedInPopup = async (site, text) => {
+  const before = site.copies.length;
+  const popup = await openPopup(context, page, `${site.base}/copy?copy=${encodeURIComponent(text)}`);
+  await until(() => site.copies.length > before, 'the copy');
+  return { popup, copied: site.copies[before] };
 };
 const paste = (target) => target.evaluate(() => {
   const field = document.createElement('textarea');
@@ -386,29 +396,21 @@ const paste = (target) => target.evaluate(() => {
   field.remove();
   return { ok, text };
 });
-let clipboardSecret = '';
 
-test('a page of the service uses the clipboard from JavaScript', async () => {
-  clipboardSecret = `kalvetor-${Date.now()}`;
-  const own = await copiedInPopup(relay.base, clipboardSecret);
-  assert.equal(await own.title(), 'copy:true', 'a page of the service copies');
-  assert.deepEqual(await paste(own), { ok: true, text: clipboardSecret }, 'and pastes');
-  await own.close();
-});
+test('only the service\'s pages use the clipboard from JavaScript', async () => {
+  const secret = `kalvetor-${Date.now()}`;
+  const own = await copiedInPopup(relay, secret);
+  assert.equal(own.copied, 'true', 'a page of the service copies');
+  assert.deepEqual(await paste(own.popup), { ok: true, text: secret }, 'and pastes');
+  await own.popup.close();
 
-// Known gap, kept visible: about one run in thirty on a busy machine, a
-// foreign page in a popup the service opened still copies without a click,
-// as if it ran with the opener's preferences before the popup's own apply.
-test('another site in a popup can neither write nor read the clipboard', {
-  todo: 'a foreign popup of the service sometimes copies before its own preferences apply',
-}, async () => {
-  const other = await copiedInPopup(foreign.base, 'podmienione konto');
-  assert.equal(await other.title(), 'copy:false', 'another site cannot write the clipboard');
-  assert.deepEqual(await paste(other), { ok: false, text: '' }, 'nor read it');
-  const read = await other.evaluate(() => navigator.clipboard.readText().then((t) => `read ${t}`, (e) => `refused ${e.name}`));
+  const other = await copiedInPopup(foreign, 'podmienione konto');
+  assert.equal(other.copied, 'false', 'another site cannot write the clipboard');
+  assert.deepEqual(await paste(other.popup), { ok: false, text: '' }, 'nor read it');
+  const read = await other.popup.evaluate(() => navigator.clipboard.readText().then((t) => `read ${t}`, (e) => `refused ${e.name}`));
   assert.match(read, /^refused /);
-  await other.close();
-  assert.deepEqual(await paste(page), { ok: true, text: clipboardSecret }, 'the clipboard holds what the service put there');
+  await other.popup.close();
+  assert.deepEqual(await paste(page), { ok: true, text: secret }, 'the clipboard holds what the service put there');
 });
 
 test('window.print() on the invoice view prints the invoice: the printed PDF holds its number and total', async (t) => {
