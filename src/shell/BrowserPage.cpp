@@ -28,8 +28,8 @@ void TBrowserPage::SetClipboardAccess(bool On)
     QWebEngineSettings* S = settings();
     const bool Changed = S->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard) != On
         || S->testAttribute(QWebEngineSettings::JavascriptCanPaste) != On;
-    // Set even when unchanged: a popup's document starts with its opener's
-    // preferences, which the page's own settings only replace when applied.
+    // Applied even when unchanged, so the values reach whatever contents the
+    // page holds now: a popup's page adopts contents made for its opener.
     S->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, On);
     S->setAttribute(QWebEngineSettings::JavascriptCanPaste, On);
     if (Changed)
