@@ -173,6 +173,10 @@ QString TPrinterSimulator::Control(const QString &Line)
         for (TSimLink *l : std::as_const(FLinks))
             l->StopFlood();
     } else if (cmd == u"status" && w.size() == 1) {
+        // The state once the device has taken in every byte that reached
+        // it: a command already on the wire is no longer the client's.
+        for (TSimLink *l : QList<TSimLink *>(FLinks))
+            l->TakeArrived();
         return QStringLiteral("ok ") + Status();
     } else if (cmd == u"help") {
         return QStringLiteral("ok ") + ControlHelp();

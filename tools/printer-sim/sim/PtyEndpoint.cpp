@@ -145,7 +145,11 @@ void TPtyLink::CloseTransport(bool Graceful)
 {
     FNotifier->setEnabled(false);
     if (!Graceful) {
-        CloseDescriptors();
+        // The descriptors close with this object, once the endpoint has put
+        // a new terminal behind the link path: closed first, the old
+        // terminal's number could go to another program while the path
+        // still names it, and a client reconnecting then would reach that
+        // program instead of this device.
         deleteLater();
         return;
     }

@@ -41,6 +41,7 @@ public:
 protected:
     qint64 WriteSome(const QByteArray &Bytes) override;
     void CloseTransport(bool Graceful) override;
+    void ReadArrived() override { ReadAvailable(); }
 
 private:
     void ReadAvailable();

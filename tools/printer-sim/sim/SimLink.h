@@ -24,6 +24,13 @@ public:
     // A flood of bytes after the answers ends, with what of it is queued.
     void StopFlood();
     bool IsOpen() const { return FOpen; }
+    // Has the device act on what already reached the transport, before
+    // the event loop would get to it.
+    void TakeArrived()
+    {
+        if (FOpen)
+            ReadArrived();
+    }
 
 signals:
     // The link is closed, whichever side closed it.
@@ -41,6 +48,9 @@ protected:
     virtual qint64 Unsent() const { return 0; }
     // Graceful: after what was written has gone out.
     virtual void CloseTransport(bool Graceful) = 0;
+    // Passes what the transport holds now to Received; a transport whose
+    // reading would also report a time-out leaves it to the event loop.
+    virtual void ReadArrived() {}
 
 private:
     struct TChunk {
