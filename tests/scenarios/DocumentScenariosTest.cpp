@@ -8,32 +8,12 @@
 #include "sim/SimulatorThread.h"
 #include "support/ErrorOf.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The simulator's thread and the links need a Qt application object.
-class TQtApplication : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!QCoreApplication::instance())
-            FApp = std::make_unique<QCoreApplication>(FArgc, FArgv);
-    }
-    void TearDown() override { FApp.reset(); }
-
-private:
-    int FArgc = 1;
-    char FName[16] = "test_scenarios";
-    char *FArgv[2] = {FName, nullptr};
-    std::unique_ptr<QCoreApplication> FApp;
-};
-
-testing::Environment *const QtApplication = testing::AddGlobalTestEnvironment(new TQtApplication);
 
 struct TFamily {
     const char *Name;

@@ -14,7 +14,6 @@
 #include "sim/SimulatorThread.h"
 #include "support/RecordingFiscalPage.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,31 +26,6 @@ using namespace FaultMatrix;
 
 namespace
 {
-
-// The simulators' threads need a Qt application object; the drivers'
-// progress lines (one per unanswered read) would drown the test's output.
-class TQtApplication : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Text) {
-            if (Type != QtDebugMsg)
-                std::fprintf(stderr, "%s\n", qPrintable(Text));
-        });
-        if (!QCoreApplication::instance())
-            FApp = std::make_unique<QCoreApplication>(FArgc, FArgv);
-    }
-    void TearDown() override { FApp.reset(); }
-
-private:
-    int FArgc = 1;
-    char FName[20] = "test_fault_matrix";
-    char* FArgv[2] = { FName, nullptr };
-    std::unique_ptr<QCoreApplication> FApp;
-};
-
-testing::Environment* const QtApplication = testing::AddGlobalTestEnvironment(new TQtApplication);
 
 struct TFamily {
     const char* Name;
