@@ -15,7 +15,8 @@ packages=(
   libcups2-dev cups printer-driver-cups-pdf libjs-jquery
   libx11-dev libxi-dev libxtst-dev
   xvfb xauth x11-utils libxtst6 xdotool imagemagick socat python3 nodejs
-  fonts-dejavu-core procps openssl
+  fonts-dejavu-core procps openssl ccache
+  libqt6sql6-sqlite qt6-translations-l10n minisign libsodium-dev libudev-dev
 )
 
 missing=()
