@@ -8,11 +8,11 @@
 // 2. Peak memory of a 20-page PDF scan, in a process of its own, against
 //    the finished PDF's size plus one page's raw pixels.
 
-#include "capture/SaneDevice.h"
-#include "capture/SaneLibrary.h"
-#include "capture/SaneSession.h"
-#include "capture/ScanAcquisition.h"
-#include "capture/ScanPdf.h"
+#include "capture/scan/SaneDevice.h"
+#include "capture/scan/SaneLibrary.h"
+#include "capture/scan/SaneSession.h"
+#include "capture/scan/ScanAcquisition.h"
+#include "capture/scan/ScanPdf.h"
 #include "core/Exception.h"
 
 #include <QCoreApplication>

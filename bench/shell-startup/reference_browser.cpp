@@ -2,8 +2,8 @@
 // shell's start-up time and memory. It runs the browser with the shell's own
 // Chromium switches and stops cleanly on SIGTERM, so the helper processes
 // end with it as they do with the shell.
-#include "shell/BrowserRuntime.h"
-#include "shell/ShellOptions.h"
+#include "shell/browser/BrowserRuntime.h"
+#include "shell/program/ShellOptions.h"
 
 #include <QApplication>
 #include <QTimer>

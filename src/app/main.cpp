@@ -2,16 +2,16 @@
 // data module, then the main window; at the end the window goes first, then
 // the data module writes the settings, then the runtime shuts down with the
 // application object.
-#include "capture/ScanDialogs.h"
+#include "capture/scan/ScanDialogs.h"
 #include "settings/AppVersionInfo.h"
-#include "shell/BrowserRuntime.h"
-#include "shell/Downloads.h"
-#include "shell/MainForm.h"
-#include "shell/MessageBoxes.h"
-#include "shell/PagePrinting.h"
-#include "shell/ShellOptions.h"
-#include "shell/Trace.h"
-#include "shell/UI.h"
+#include "shell/browser/BrowserRuntime.h"
+#include "shell/browser/Downloads.h"
+#include "shell/window/MainForm.h"
+#include "shell/window/MessageBoxes.h"
+#include "shell/browser/PagePrinting.h"
+#include "shell/program/ShellOptions.h"
+#include "shell/program/Trace.h"
+#include "shell/program/UI.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 // A window's device side: pairing commands, the stored pairing, and what
 // its page hears, with the codes typed on a simulated evdev scanner.
-#include "shell/FormDevices.h"
+#include "shell/devicepages/FormDevices.h"
 #include "KeyboardSim.h"
 #include "core/Exception.h"
 #include "core/JsString.h"

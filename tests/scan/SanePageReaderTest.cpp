@@ -1,8 +1,8 @@
 #include "ScanSupport.h"
-#include "capture/SaneDevice.h"
-#include "capture/SaneLibrary.h"
-#include "capture/SaneSession.h"
-#include "capture/SanePageReader.h"
+#include "capture/scan/SaneDevice.h"
+#include "capture/scan/SaneLibrary.h"
+#include "capture/scan/SaneSession.h"
+#include "capture/scan/SanePageReader.h"
 #include "core/Exception.h"
 #include "support/ErrorOf.h"
 

@@ -1,6 +1,6 @@
 #include "ScanSupport.h"
-#include "capture/Scan.h"
-#include "capture/ScanDialogs.h"
+#include "capture/scan/Scan.h"
+#include "capture/scan/ScanDialogs.h"
 #include "settings/UISettings.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ScanSupport.h"
-#include "capture/JpegEncoder.h"
-#include "capture/ScanPdf.h"
+#include "capture/scan/JpegEncoder.h"
+#include "capture/scan/ScanPdf.h"
 #include "core/Exception.h"
 #include "support/ErrorOf.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/ScanPage.h"
+#include "capture/scan/ScanPage.h"
 #include "support/PrintQString.h"
 #include "support/TestApplication.h"
 

@@ -1,4 +1,4 @@
-#include "shell/BrowserRuntime.h"
+#include "shell/browser/BrowserRuntime.h"
 
 #include <QList>
 #include <gtest/gtest.h>

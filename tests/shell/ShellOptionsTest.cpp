@@ -1,4 +1,4 @@
-#include "shell/ShellOptions.h"
+#include "shell/program/ShellOptions.h"
 
 #include <gtest/gtest.h>
 

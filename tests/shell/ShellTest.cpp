@@ -1,10 +1,10 @@
 #include "settings/AppVersionInfo.h"
 #include "settings/UISettings.h"
-#include "shell/FormBase.h"
-#include "shell/MainForm.h"
-#include "shell/MessageBoxes.h"
-#include "shell/SpeedButtonRotated.h"
-#include "shell/WindowBounds.h"
+#include "shell/window/FormBase.h"
+#include "shell/window/MainForm.h"
+#include "shell/window/MessageBoxes.h"
+#include "shell/window/SpeedButtonRotated.h"
+#include "shell/window/WindowBounds.h"
 #include "support/TestApplication.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/Progress.h"
+#include "shell/window/Progress.h"
 #include "support/TestApplication.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/RunFile.h"
+#include "shell/update/RunFile.h"
 #include "update/WriteFile.h"
 
 #include <QDir>

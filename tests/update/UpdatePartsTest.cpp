@@ -1,7 +1,7 @@
-#include "shell/Sha256File.h"
-#include "shell/UpdateFolder.h"
-#include "shell/UpdateInstaller.h"
-#include "shell/UpdateServer.h"
+#include "shell/update/Sha256File.h"
+#include "shell/update/UpdateFolder.h"
+#include "shell/update/UpdateInstaller.h"
+#include "shell/update/UpdateServer.h"
 #include "support/ErrorOf.h"
 #include "update/WriteFile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/ComboOcrApi.h"
+#include "capture/ocr/ComboOcrApi.h"
 
 #include <mutex>
 #include <string>
