@@ -59,6 +59,14 @@ IStringList TIStringList::New()
     return std::make_shared<TIStringList>();
 }
 
+IStringList Explode(const QString& Text, const QString& Delimiter)
+{
+    IStringList List = TIStringList::New();
+    for (const QString& Part : ExplodeList(Text, Delimiter, true, true).value_or(QStringList()))
+        List->Add(Part);
+    return List;
+}
+
 int TIStringList::Count() const
 {
     return int(FLines.size());

@@ -54,3 +54,7 @@ private:
     QChar FDelimiter = u',';
     bool FStrictDelimiter = false;
 };
+
+// The parts of Text between the delimiters, each trimmed, empty ones kept;
+// a part is never cut inside quotes (ExplodeList's splitting).
+IStringList Explode(const QString& Text, const QString& Delimiter);

@@ -55,20 +55,6 @@ void SplitParts(QString Text, const QString& Delimiter, AddPart&& Add)
 
 } // namespace
 
-IStringList Explode(const QString& Text, const QString& Delimiter)
-{
-    IStringList list = TIStringList::New();
-    try {
-        SplitParts(Text, Delimiter, [&](const QString& Part, bool) {
-            list->Add(Part);
-            return true;
-        });
-    } catch (const std::exception&) {
-        // Only allocation can fail here; the caller gets what was split so far.
-    }
-    return list;
-}
-
 std::optional<QStringList> ExplodeList(const QString& Text, const QString& Delimiter, bool KeepEmpty,
                                        bool AllowDuplicates)
 {

@@ -2,7 +2,6 @@
 
 #include "core/Currency.h"
 #include "core/DateTime.h"
-#include "core/IStringList.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,7 +25,6 @@ Currency StrToCurrAny(const QString& Text);                // raises Exception
 std::optional<Currency> TextToCurrency(const QString& Text);
 
 // Lists.
-IStringList Explode(const QString& Text, const QString& Delimiter);
 // Empty when splitting failed.
 std::optional<QStringList> ExplodeList(const QString& Text, const QString& Delimiter, bool KeepEmpty,
                                        bool AllowDuplicates);

@@ -1,6 +1,7 @@
 #include "fiscal/FiscalPrinter.h"
 
 #include "core/Exception.h"
+#include "core/IStringList.h"
 #include "core/TextUtils.h"
 #include "fiscal/DocumentClock.h"
 #include "fiscal/LinkFault.h"

@@ -1,4 +1,5 @@
 #include "core/Exception.h"
+#include "core/IStringList.h"
 #include "core/TextUtils.h"
 
 #include <gtest/gtest.h>

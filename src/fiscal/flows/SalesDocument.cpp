@@ -1,6 +1,7 @@
 #include "fiscal/flows/SalesDocument.h"
 
 #include "core/Exception.h"
+#include "core/IStringList.h"
 #include "core/TextUtils.h"
 #include "core/Xml.h"
 

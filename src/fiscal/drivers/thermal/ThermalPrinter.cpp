@@ -1,6 +1,7 @@
 #include "fiscal/drivers/thermal/ThermalPrinter.h"
 
 #include "core/Exception.h"
+#include "core/IStringList.h"
 #include "core/TextUtils.h"
 #include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
