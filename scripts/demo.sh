@@ -121,7 +121,7 @@ start_update_server() {
   # trusts (made when the build was configured).
   mkdir -p "$up/release"
   cp "$(ls "$build"/packages/next/Kalvetor_UI-*.sh)" "$up/release/Kalvetor_UI.sh"
-  bash "$root/scripts/sign-release.sh" --key "$build/release-test-key/test.key" --channel official \
+  bash "$root/scripts/sign-release.sh" --test-build --key "$build/release-test-key/test.key" --channel official \
     "$up/release/Kalvetor_UI.sh" >/dev/null
   python3 "$root/tools/update-server/update_server.py" --cert "$up/ca/server.pem" --key "$up/ca/server.key" \
     --official "$up/release/Kalvetor_UI.sh" --rate 400000 >"$up/server.out" 2>"$up/server.log" &

@@ -60,7 +60,7 @@ function publish({ key = testKey, channel = 'official', edit, ...options } = {})
   const file = path.join(dir, 'Kalvetor_UI.sh');
   fs.symlinkSync(nextInstaller, file);
   const flags = Object.entries(options).flatMap(([name, value]) => [`--${name}`, value]);
-  run('bash', [signRelease, '--key', key, '--channel', channel, ...flags, file]);
+  run('bash', [signRelease, '--test-build', '--key', key, '--channel', channel, ...flags, file]);
   if (edit) fs.writeFileSync(`${file}.manifest`, edit(read(`${file}.manifest`)));
   return file;
 }

@@ -1,5 +1,5 @@
-#include "shell/update/Minisign.h"
 #include "shell/update/ReleaseCheck.h"
+#include "shell/update/Minisign.h"
 #include "shell/update/ReleaseManifest.h"
 #include "update/WriteFile.h"
 
@@ -62,8 +62,10 @@ private:
 QByteArray Manifest(const QString& Version = u"0.1.0.2"_qs, const QString& Channel = u"official"_qs,
     const QString& File = u"Kalvetor_UI.sh"_qs, const QString& Expires = u"2027-01-13T10:00:00Z"_qs)
 {
-    return (u"{\"version\": \""_qs + Version + u"\", \"channel\": \""_qs + Channel + u"\", \"file\": \""_qs + File
-        + u"\", \"size\": 1234, \"sha256\": \"5f19c998e5c979c8285fced5cc208edda3fd6ff60b07db93430fae6c82d27431\", "
+    return (u"{\"version\": \""_qs + Version + u"\", \"channel\": \""_qs + Channel + u"\", \"file\": \""_qs
+        + File
+        + u"\", \"size\": 1234, \"sha256\": "
+          u"\"5f19c998e5c979c8285fced5cc208edda3fd6ff60b07db93430fae6c82d27431\", "
           u"\"published\": \"2026-12-14T10:00:00Z\", \"expires\": \""_qs
         + Expires + u"\"}\n"_qs)
         .toUtf8();
@@ -80,7 +82,8 @@ TEST(Minisign, SignaturesOfTheRealToolVerifyOnlyUnchangedAndWithTheirKey)
     const QByteArray Text = Manifest();
 
     for (const bool Legacy : { false, true }) {
-        const std::optional<TMinisignSignature> Signed = ParseMinisignSignature(Tool.Sign(u"project"_qs, Text, Legacy));
+        const std::optional<TMinisignSignature> Signed
+            = ParseMinisignSignature(Tool.Sign(u"project"_qs, Text, Legacy));
         ASSERT_TRUE(Signed.has_value());
         EXPECT_EQ(Signed->Algorithm, Legacy ? QByteArray("Ed") : QByteArray("ED"));
         EXPECT_EQ(Signed->TrustedComment, "Kalvetor UI test");
@@ -166,13 +169,14 @@ TEST(ReleaseCheck, OnlyANewerUnexpiredReleaseOfTheChannelAndFileSignedByATrusted
         { "an older version", Manifest(u"0.1.0.0"_qs), u"old"_qs, Wanted,
             u"wersja 0.1.0.0 na serwerze jest starsza niż zainstalowana 0.1.0.1"_qs },
         { "older by its major number", Manifest(u"0.0.9.9"_qs), u"old"_qs, BetaBuild, u"starsza"_qs },
-        { "the beta channel's release asked as official", Manifest(u"0.1.0.2"_qs, u"beta"_qs), u"old"_qs, Wanted,
-            u"dotyczy wersji beta, a nie wersji oficjalnej"_qs },
+        { "the beta channel's release asked as official", Manifest(u"0.1.0.2"_qs, u"beta"_qs), u"old"_qs,
+            Wanted, u"dotyczy wersji beta, a nie wersji oficjalnej"_qs },
         { "the official release asked as beta", Manifest(), u"old"_qs, BetaChannel,
             u"dotyczy wersji oficjalnej, a nie wersji beta"_qs },
         { "another file", Manifest(u"0.1.0.2"_qs, u"official"_qs, u"Kalvetor_UI.deb"_qs), u"old"_qs, Wanted,
             u"dotyczy pliku Kalvetor_UI.deb, a nie Kalvetor_UI.sh"_qs },
-        { "expired", Manifest(u"0.1.0.2"_qs, u"official"_qs, u"Kalvetor_UI.sh"_qs, u"2026-12-20T12:00:00Z"_qs),
+        { "expired",
+            Manifest(u"0.1.0.2"_qs, u"official"_qs, u"Kalvetor_UI.sh"_qs, u"2026-12-20T12:00:00Z"_qs),
             u"old"_qs, Wanted, u"stracił ważność"_qs },
         { "a signed manifest that is not one", "{\"version\": \"0.1.0.2\"}", u"old"_qs, Wanted,
             u"opis wydania jest niepoprawny"_qs },
@@ -181,7 +185,8 @@ TEST(ReleaseCheck, OnlyANewerUnexpiredReleaseOfTheChannelAndFileSignedByATrusted
         const TReleaseVerdict Verdict
             = CheckRelease(Case.Manifest, Tool.Sign(Case.Signer, Case.Manifest), Case.Wanted, Now);
         EXPECT_EQ(Verdict.Release.has_value(), Case.Problem.isEmpty()) << Case.What;
-        EXPECT_TRUE(Case.Problem.isEmpty() ? Verdict.Problem.isEmpty() : Verdict.Problem.contains(Case.Problem))
+        EXPECT_TRUE(
+            Case.Problem.isEmpty() ? Verdict.Problem.isEmpty() : Verdict.Problem.contains(Case.Problem))
             << Case.What << ": " << Verdict.Problem.toStdString();
     }
 
@@ -191,7 +196,8 @@ TEST(ReleaseCheck, OnlyANewerUnexpiredReleaseOfTheChannelAndFileSignedByATrusted
     Changed.replace("\"size\": 1234", "\"size\": 1235");
     EXPECT_TRUE(CheckRelease(Changed, Tool.Sign(u"old"_qs, Signed), Wanted, Now)
                     .Problem.contains(u"opis zmieniono po podpisaniu"_qs));
-    EXPECT_TRUE(CheckRelease(Signed, "<html>404</html>", Wanted, Now).Problem.contains(u"poprawnego podpisu"_qs));
+    EXPECT_TRUE(
+        CheckRelease(Signed, "<html>404</html>", Wanted, Now).Problem.contains(u"poprawnego podpisu"_qs));
 }
 
 TEST(ReleaseManifest, EveryMemberIsRequiredInItsForm)

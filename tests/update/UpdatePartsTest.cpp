@@ -21,7 +21,8 @@ TEST(UpdateServer, TheChannelsPathsOnAHostWithAnOptionalPort)
         u"https://[::1]:8443/kalvetorui/Kalvetor_UI.sh"_qs);
     EXPECT_EQ(UpdateServer::InstallerUrl(u"Mirror.Sklep.PL"_qs, false).host(), u"mirror.sklep.pl"_qs);
     const QUrl Beta = UpdateServer::InstallerUrl(u"h.pl"_qs, true);
-    EXPECT_EQ(UpdateServer::ManifestUrl(Beta).toString(), u"https://h.pl/kalvetoruinowy/Kalvetor_UI.sh.manifest"_qs);
+    EXPECT_EQ(UpdateServer::ManifestUrl(Beta).toString(),
+        u"https://h.pl/kalvetoruinowy/Kalvetor_UI.sh.manifest"_qs);
     EXPECT_EQ(UpdateServer::SignatureUrl(Beta).toString(),
         u"https://h.pl/kalvetoruinowy/Kalvetor_UI.sh.manifest.minisig"_qs);
 

@@ -88,8 +88,7 @@ TMinisignVerdict MinisignVerify(
     for (const TMinisignKey& Key : Keys) {
         if (Key.Id != Signature.KeyId)
             continue;
-        const QByteArray Signed
-            = Signature.Algorithm == PrehashedAlgorithm ? Blake2b512(Message) : Message;
+        const QByteArray Signed = Signature.Algorithm == PrehashedAlgorithm ? Blake2b512(Message) : Message;
         const bool Valid = Verified(Signature.Signature, Signed, Key.Key)
             && Verified(Signature.GlobalSignature, Signature.Signature + Signature.TrustedComment, Key.Key);
         return Valid ? TMinisignVerdict::Valid : TMinisignVerdict::Invalid;

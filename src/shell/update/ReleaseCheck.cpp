@@ -26,8 +26,8 @@ bool IsUpgrade(const TAppVersionInfo& Running, const QString& RunningChannel, co
     return RunningChannel == u"beta"_qs && OfferedChannel == u"official"_qs;
 }
 
-TReleaseVerdict CheckRelease(
-    const QByteArray& Manifest, const QByteArray& Signature, const TReleaseWanted& Wanted, const QDateTime& Now)
+TReleaseVerdict CheckRelease(const QByteArray& Manifest, const QByteArray& Signature,
+    const TReleaseWanted& Wanted, const QDateTime& Now)
 {
     const std::optional<TMinisignSignature> Signed = ParseMinisignSignature(Signature);
     if (!Signed)
@@ -48,7 +48,8 @@ TReleaseVerdict CheckRelease(
         return Refused(u"opis wydania dotyczy "_qs + ChannelName(Release->Channel) + u", a nie "_qs
             + ChannelName(Wanted.Channel));
     if (Release->FileName != Wanted.FileName)
-        return Refused(u"opis wydania dotyczy pliku "_qs + Release->FileName + u", a nie "_qs + Wanted.FileName);
+        return Refused(
+            u"opis wydania dotyczy pliku "_qs + Release->FileName + u", a nie "_qs + Wanted.FileName);
     if (Release->Expires <= Now)
         return Refused(u"opis wydania stracił ważność "_qs
             + Release->Expires.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_qs)
@@ -56,8 +57,8 @@ TReleaseVerdict CheckRelease(
     if (!IsUpgrade(Wanted.Running, Wanted.RunningChannel, Release->Version, Release->Channel)) {
         if (Order(Release->Version) == Order(Wanted.Running))
             return Refused(u"wersja "_qs + Release->Version.Text() + u" jest już zainstalowana"_qs);
-        return Refused(u"wersja "_qs + Release->Version.Text() + u" na serwerze jest starsza niż zainstalowana "_qs
-            + Wanted.Running.Text());
+        return Refused(u"wersja "_qs + Release->Version.Text()
+            + u" na serwerze jest starsza niż zainstalowana "_qs + Wanted.Running.Text());
     }
     if (Release->Size > MaxInstallerSize)
         return Refused(u"opis wydania podaje plik większy niż "_qs

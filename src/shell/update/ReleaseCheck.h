@@ -34,8 +34,8 @@ struct TReleaseVerdict {
 // Whether the release a manifest and its signature describe may replace the
 // running program at Now: signed by a trusted key, for the channel and file
 // asked for, newer than the running version, and not expired.
-TReleaseVerdict CheckRelease(
-    const QByteArray& Manifest, const QByteArray& Signature, const TReleaseWanted& Wanted, const QDateTime& Now);
+TReleaseVerdict CheckRelease(const QByteArray& Manifest, const QByteArray& Signature,
+    const TReleaseWanted& Wanted, const QDateTime& Now);
 
 // A release replaces the running program only when its version is newer;
 // the same version only from a beta build to the official channel (a beta

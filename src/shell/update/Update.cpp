@@ -77,8 +77,8 @@ void TUpdate::StartUpdate(bool Beta)
         return;
 
     FProgress = TProgress::ShowProgress(&FOwner, u"Trwa pobieranie"_qs);
-    const TReleaseWanted Wanted { ReleaseTrust::Keys(), Beta ? u"beta"_qs : u"official"_qs,
-        Url.fileName(), TAppVersionInfo(), ReleaseTrust::Channel() };
+    const TReleaseWanted Wanted { ReleaseTrust::Keys(), Beta ? u"beta"_qs : u"official"_qs, Url.fileName(),
+        TAppVersionInfo(), ReleaseTrust::Channel() };
     FDownload = new TVerifiedDownload(Url, Wanted, FInstaller, Tls, FProgress, this);
     connect(FDownload, &TVerifiedDownload::Finished, this, &TUpdate::Downloaded);
     FDownload->Start();

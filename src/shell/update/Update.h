@@ -12,9 +12,10 @@ class TVerifiedDownload;
 
 // The program's update. StartUpdate asks, downloads the official or the beta
 // channel's installer into the download folder once its signed release
-// manifest allows it (ReleaseCheck), starts it without questions and ends the shell, so that the installer can swap the
-// program and start it again. A download that fails, is refused or is
-// cancelled tells the user why and leaves the shell running.
+// manifest allows it (ReleaseCheck), starts it without questions and ends
+// the shell, so that the installer can swap the program and start it again.
+// A download that fails, is refused or is cancelled tells the user why and
+// leaves the shell running.
 class TUpdate : public QObject
 {
     Q_OBJECT

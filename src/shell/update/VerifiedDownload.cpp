@@ -26,7 +26,8 @@ QString Failed(const QString& Why)
 
 QString Refused(const QString& Why)
 {
-    return u"Aktualizacja nie została zainstalowana: "_qs + Why + u". Program działa dalej w obecnej wersji."_qs;
+    return u"Aktualizacja nie została zainstalowana: "_qs + Why
+        + u". Program działa dalej w obecnej wersji."_qs;
 }
 }
 
@@ -98,7 +99,8 @@ void TVerifiedDownload::GetSmall(
 
 void TVerifiedDownload::ReleaseArrived(const QByteArray& Manifest, const QByteArray& Signature)
 {
-    const TReleaseVerdict Verdict = CheckRelease(Manifest, Signature, FWanted, QDateTime::currentDateTimeUtc());
+    const TReleaseVerdict Verdict
+        = CheckRelease(Manifest, Signature, FWanted, QDateTime::currentDateTimeUtc());
     if (!Verdict.Release) {
         Fail(Refused(Verdict.Problem));
         return;
@@ -192,11 +194,12 @@ void TVerifiedDownload::FileArrived()
     const QByteArray Actual = FHash.result().toHex();
     if (FReceived != FRelease.Size || Actual != FRelease.Sha256) {
         Trace(u"update"_qs,
-            u"checksum mismatch: "_qs + QString::number(FReceived) + u" bytes, "_qs + QString::fromLatin1(Actual)
-                + u" instead of "_qs + QString::number(FRelease.Size) + u" bytes, "_qs
-                + QString::fromLatin1(FRelease.Sha256));
-        Fail(u"Pobrany instalator aktualizacji jest niekompletny lub uszkodzony: jego rozmiar lub suma kontrolna "
-             u"SHA-256 nie zgadza się z podpisanym opisem wydania. Aktualizacja nie została zainstalowana."_qs);
+            u"checksum mismatch: "_qs + QString::number(FReceived) + u" bytes, "_qs
+                + QString::fromLatin1(Actual) + u" instead of "_qs + QString::number(FRelease.Size)
+                + u" bytes, "_qs + QString::fromLatin1(FRelease.Sha256));
+        Fail(u"Pobrany instalator aktualizacji jest niekompletny lub uszkodzony: jego rozmiar lub suma "
+             u"kontrolna SHA-256 nie zgadza się z podpisanym opisem wydania. Aktualizacja nie została "
+             u"zainstalowana."_qs);
         return;
     }
     if (!FPartial.rename(FTarget)) {

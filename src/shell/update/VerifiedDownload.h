@@ -17,8 +17,9 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // Downloads an installer over HTTPS once the release manifest published
-// beside it (UpdateServer::ManifestUrl, SignatureUrl) passes CheckRelease, and gives the file its name only when it has the size and
-// SHA-256 the manifest names. While it arrives the file is called Target +
+// beside it (UpdateServer::ManifestUrl, SignatureUrl) passes CheckRelease,
+// and gives the file its name only when it has the size and SHA-256 the
+// manifest names. While it arrives the file is called Target +
 // ".download"; a failed, refused or cancelled download removes it, so Target
 // only ever names a whole file of a release the program trusts.
 //
