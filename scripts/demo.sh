@@ -15,8 +15,9 @@
 #
 # With a display, the shell runs installed from its self-extracting installer
 # (build/demo-run/prefix), and the page's update buttons update it to the
-# next build number from a local HTTPS server with a CA of the demo's own
-# (files of the update: build/demo-run/update/); the updated shell starts
+# next build number from a local HTTPS server with a CA of the demo's own,
+# its release signed with the build's test key (files of the update:
+# build/demo-run/update/); the updated shell starts
 # again and the script ends when it is closed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +38,7 @@ while [ $# -gt 0 ]; do
     --printer-port) printer_port=${2:?}; shift 2 ;;
     --headless) headless=1; shift ;;
     --no-build) build_first=""; shift ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
     *) echo "demo: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -116,8 +117,14 @@ start_update_server() {
   bash "$root/tools/update-server/make-test-ca.sh" "$up/ca" "Kalvetor UI demo CA"
   sh "$(ls "$build"/packages/Kalvetor_UI-*.sh)" --silent --prefix "$run/prefix" 2>"$up/install.log" \
     || { echo "demo: the installer failed (see $up/install.log)" >&2; exit 1; }
+  # The next version, published with a manifest signed by the key this build
+  # trusts (made when the build was configured).
+  mkdir -p "$up/release"
+  cp "$(ls "$build"/packages/next/Kalvetor_UI-*.sh)" "$up/release/Kalvetor_UI.sh"
+  bash "$root/scripts/sign-release.sh" --test-build --key "$build/release-test-key/test.key" --channel official \
+    "$up/release/Kalvetor_UI.sh" >/dev/null
   python3 "$root/tools/update-server/update_server.py" --cert "$up/ca/server.pem" --key "$up/ca/server.key" \
-    --official "$(ls "$build"/packages/next/Kalvetor_UI-*.sh)" --rate 400000 >"$up/server.out" 2>"$up/server.log" &
+    --official "$up/release/Kalvetor_UI.sh" --rate 400000 >"$up/server.out" 2>"$up/server.log" &
   pids+=($!)
   wait_for "$up/server.out" '^ready' 20 "${pids[-1]}" || { echo "demo: the update server did not start (see $up/server.log)" >&2; exit 1; }
   local host=127.0.0.1:$(sed -n 's/^port //p' "$up/server.out")
@@ -184,10 +191,10 @@ echo "demo: a barcode scanner without hardware: $build/bin/kalvetor-keyboard-sim
 if [ -z "$headless" ]; then
   shell_bin=$build/bin/Kalvetor_UI
   update_log=/dev/null
-  if compgen -G "$build/packages/next/Kalvetor_UI-*.sh" >/dev/null; then
+  if compgen -G "$build/packages/next/Kalvetor_UI-*.sh" >/dev/null && [ -f "$build/release-test-key/test.key" ]; then
     start_update_server
   else
-    echo "demo: no installers in $build/packages (packaging/make-packages.sh): the update buttons have no server"
+    echo "demo: no installers in $build/packages (packaging/make-packages.sh) or no test release key (KALVETOR_TEST_RELEASE_KEY): the update buttons have no server"
   fi
   echo "demo: close the window to end"
   "$shell_bin" "${args[@]}" 2> >(tee "$run/shell.log" >&2) &

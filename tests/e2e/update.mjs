@@ -1,10 +1,11 @@
 // The installers and the update in the real shell. The self-extracting
 // installer puts the shell into a temporary prefix, and the installed shell
 // shows the demo service; its update fetches the next version from a local
-// HTTPS server with a test CA, checks it, runs it, and the shell comes back as
-// the next version. A download that fails, is refused or is cancelled leaves
-// the shell running, tells the user, and leaves no installer under the
-// finished name.
+// HTTPS server with a test CA, checks its release manifest (signed with this
+// build's test key, KALVETOR_TEST_RELEASE_KEY) and the file, runs it, and the
+// shell comes back as the next version. A download that fails, a release that
+// is refused and a cancel leave the shell running, tell the user, and leave
+// no installer under the finished name.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
@@ -18,6 +19,8 @@ import { Shell, expectedVersion, sourceDir, until } from './shell.mjs';
 const packages = process.env.KALVETOR_PACKAGES || path.join(sourceDir, 'build/packages');
 const updateServer = path.join(sourceDir, 'tools/update-server/update_server.py');
 const makeTestCa = path.join(sourceDir, 'tools/update-server/make-test-ca.sh');
+const signRelease = path.join(sourceDir, 'scripts/sign-release.sh');
+const testKey = process.env.KALVETOR_TEST_RELEASE_KEY;
 const installerIn = (dir) => path.join(dir, fs.readdirSync(dir).find((f) => /^Kalvetor_UI-.*\.sh$/.test(f)));
 const thisInstaller = installerIn(packages);
 const nextInstaller = installerIn(path.join(packages, 'next'));
@@ -26,7 +29,8 @@ const packagedVersion = (file) => /Kalvetor_UI-(.*)\.sh$/.exec(file)[1];
 const nextVersion = expectedVersion().replace(/\.(\d+)_/, (_, b) => `.${Number(b) + 1}_`);
 const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
-let tmp, prefix, lib, downloads, firstTree, demo, shell, browser, page, restartedPid;
+let tmp, prefix, lib, downloads, firstTree, demo, shell, browser, page, restartedPid, strangerKey;
+let published = 0;
 
 // A python3 server of ours; resolves once its output satisfies isReady.
 function startServer(args, isReady) {
@@ -46,11 +50,27 @@ function startServer(args, isReady) {
   });
 }
 
-// The update server with the next version's installer, its certificate from
-// the CA in caDir, and the faults asked for.
-async function startUpdateServer(caDir, ...faults) {
+// The next version's installer in a folder of its own with its release
+// manifest, signed by sign-release.sh with the test key (or key) and its
+// options (channel, file, version, published, expires); edit changes the
+// signed manifest's text. Returns the installer's path.
+function publish({ key = testKey, channel = 'official', edit, ...options } = {}) {
+  const dir = path.join(tmp, `release-${++published}`);
+  fs.mkdirSync(dir);
+  const file = path.join(dir, 'Kalvetor_UI.sh');
+  fs.symlinkSync(nextInstaller, file);
+  const flags = Object.entries(options).flatMap(([name, value]) => [`--${name}`, value]);
+  run('bash', [signRelease, '--test-build', '--key', key, '--channel', channel, ...flags, file]);
+  if (edit) fs.writeFileSync(`${file}.manifest`, edit(read(`${file}.manifest`)));
+  return file;
+}
+
+// The update server with the installer of each channel (the official one
+// for both when beta is not given), its certificate from the CA in caDir,
+// and the faults asked for.
+async function startUpdateServer(caDir, { official = publish(), beta, faults = [] } = {}) {
   const s = await startServer([updateServer, '--cert', path.join(caDir, 'server.pem'),
-    '--key', path.join(caDir, 'server.key'), '--official', nextInstaller, ...faults],
+    '--key', path.join(caDir, 'server.key'), '--official', official, ...(beta ? ['--beta', beta] : []), ...faults],
   (lines) => lines.includes('ready'));
   s.port = Number(/^port (\d+)$/.exec(s.lines.find((l) => l.startsWith('port ')))[1]);
   return s;
@@ -68,6 +88,8 @@ const read = (file) => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : ''
 before(async () => {
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvetor-update-'));
   for (const ca of ['trusted', 'rogue']) run('bash', [makeTestCa, path.join(tmp, ca), `Kalvetor UI ${ca} CA`]);
+  strangerKey = path.join(tmp, 'stranger.key');
+  run('minisign', ['-G', '-W', '-p', path.join(tmp, 'stranger.pub'), '-s', strangerKey]);
   prefix = path.join(tmp, 'prefix');
   lib = path.join(prefix, 'lib/kalvetor-ui');
   run('sh', [thisInstaller, '--silent', '--prefix', prefix]);
@@ -115,21 +137,42 @@ test('the installer puts the shell into the prefix, and the installed shell show
   assert.equal(await page.evaluate(() => ui.getVersion()), expectedVersion());
 });
 
-test('a failed, refused or cancelled download tells the user, and the shell runs on with no installer', async () => {
+test('a failed or cancelled download, or a release the shell does not trust, runs nothing and tells the user', async () => {
+  const next = packagedVersion(nextInstaller);
+  const refused = /^.*\] inform: Aktualizacja nie została zainstalowana: /;
   const cases = [
     { what: 'a server the CA does not vouch for', ca: 'rogue', told: /certyfikat nie jest zaufany/ },
-    { what: 'a wrong checksum', faults: ['--bad-checksum'], told: /suma kontrolna SHA-256 nie zgadza się/ },
-    { what: 'a truncated download', faults: ['--truncate-after', '300000'], told: /przerwał przesyłanie/ },
+    { what: 'a tampered installer', faults: ['--tamper'], told: /rozmiar lub suma kontrolna SHA-256 nie zgadza się/,
+      fetched: true },
+    { what: 'a truncated download', faults: ['--truncate-after', '300000'], told: /przerwał przesyłanie/, fetched: true },
     { what: 'a server error on the beta channel', beta: true, faults: ['--fail', '500'], told: /kodem 500/,
       request: 'GET /kalvetoruinowy/Kalvetor_UI.sh 500' },
-    { what: 'a cancel', faults: ['--stall-after', '200000'], cancel: true, told: /anulowane/ },
+    { what: 'a cancel', faults: ['--stall-after', '200000'], cancel: true, told: /anulowane/, fetched: true },
+    // Releases refused before the installer is fetched.
+    { what: 'a manifest signed by another key', release: { key: strangerKey },
+      told: /opis wydania nie jest podpisany kluczem producenta programu/ },
+    { what: 'a manifest edited after signing', release: { edit: (m) => m.replace(/"size": \d+/, '"size": 1') },
+      told: /opis zmieniono po podpisaniu/ },
+    { what: 'an older version, correctly signed', release: { version: '0.0.9.9' },
+      told: /wersja 0\.0\.9\.9 na serwerze jest starsza niż zainstalowana/ },
+    { what: 'the same version', release: { version: packagedVersion(thisInstaller) },
+      told: /jest już zainstalowana/ },
+    { what: 'an expired manifest', release: { published: '2020-01-01T00:00:00Z', expires: '2020-01-31T12:00:00Z' },
+      told: /opis wydania stracił ważność 31\.01\.2020/ },
+    { what: 'a manifest for the beta channel', release: { channel: 'beta' },
+      told: /dotyczy wersji beta, a nie wersji oficjalnej/ },
+    { what: 'a manifest for another file', release: { file: `Kalvetor_UI-${next}.sh` },
+      told: new RegExp(`dotyczy pliku Kalvetor_UI-${escape(next)}\\.sh, a nie Kalvetor_UI\\.sh`) },
   ];
   for (const [i, c] of cases.entries()) {
-    const server = await startUpdateServer(path.join(tmp, c.ca || 'trusted'), ...(c.faults || []));
+    const release = c.release ? publish(c.release) : undefined;
+    const beta = c.beta ? publish({ channel: 'beta' }) : undefined;
+    const server = await startUpdateServer(path.join(tmp, c.ca || 'trusted'),
+      { official: release, beta, faults: c.faults });
     try {
       await page.evaluate((host) => ui.setConfig('/update/host', host), `127.0.0.1:${server.port}`);
       const mark = shell.lines.length;
-      await page.evaluate((beta) => ui.update(beta), Boolean(c.beta));
+      await page.evaluate((b) => ui.update(b), Boolean(c.beta));
       if (c.cancel) {
         // The cross of the progress window, pressed while nothing arrives.
         await shell.waitForLine(/\] update: progress \d+%$/, 30000, mark);
@@ -138,7 +181,12 @@ test('a failed, refused or cancelled download tells the user, and the shell runs
       const told = await shell.waitForLine(/\] inform: /, 60000, mark);
       assert.match(told, c.told, c.what);
       assert.match(told, /Program działa dalej w obecnej wersji|nie została zainstalowana/, c.what);
+      if (c.release) assert.match(told, refused, c.what);
       if (c.request) assert.ok(server.lines.includes(c.request), `${c.what}: ${server.lines.join(', ')}`);
+      // A release that is not trusted is not even fetched.
+      const channelPath = c.beta ? '/kalvetoruinowy/' : '/kalvetorui/';
+      assert.equal(server.lines.some((l) => l.startsWith(`GET ${channelPath}Kalvetor_UI.sh 200`)), Boolean(c.fetched),
+        `${c.what}: ${server.lines.join(', ')}`);
 
       // Nothing ran: the shell is the same, the installed program unchanged.
       assert.equal(shell.proc.exitCode, null, c.what);
@@ -156,7 +204,7 @@ test('a failed, refused or cancelled download tells the user, and the shell runs
         assert.equal(read(path.join(downloads, kept[0])), 'earlier\n');
         const lines = shell.lines.slice(mark);
         assert.ok(lines.findIndex((l) => /update: earlier installer kept as .*setup_3000_/.test(l))
-          < lines.findIndex((l) => /update: checksum https:/.test(l)), 'renamed before the download');
+          < lines.findIndex((l) => /update: manifest https:/.test(l)), 'renamed before the download');
       }
     } finally {
       server.proc.kill();
@@ -165,7 +213,7 @@ test('a failed, refused or cancelled download tells the user, and the shell runs
 });
 
 test('ui.update(false) on Yes installs the next version, and the shell comes back as it', async () => {
-  const server = await startUpdateServer(path.join(tmp, 'trusted'), '--rate', '2000000');
+  const server = await startUpdateServer(path.join(tmp, 'trusted'), { faults: ['--rate', '2000000'] });
   try {
     await page.evaluate((host) => ui.setConfig('/update/host', host), `127.0.0.1:${server.port}`);
     const mark = shell.lines.length;
@@ -183,7 +231,11 @@ test('ui.update(false) on Yes installs the next version, and the shell comes bac
     assert.equal(progress.at(-1), 100);
     assert.ok(lines.some((l) => /update: verified .*\/setup_3000\.sh$/.test(l)));
     assert.ok(lines.some((l) => /update: installer started: .*setup_3000\.sh --silent/.test(l)));
-    assert.ok(server.lines.includes('GET /kalvetorui/Kalvetor_UI.sh.sha256 200'), `${server.lines}`);
+    for (const file of ['Kalvetor_UI.sh.manifest', 'Kalvetor_UI.sh.manifest.minisig']) {
+      assert.ok(server.lines.includes(`GET /kalvetorui/${file} 200`), `${server.lines}`);
+    }
+    assert.ok(lines.some((l) => new RegExp(`update: release ${escape(packagedVersion(nextInstaller))} official, signed`)
+      .test(l)), 'the signed release was checked');
 
     // The installer swaps the program and starts it again.
     const log = path.join(downloads, 'setup_3000.log');

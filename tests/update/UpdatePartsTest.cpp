@@ -1,4 +1,3 @@
-#include "shell/update/Sha256File.h"
 #include "shell/update/UpdateFolder.h"
 #include "shell/update/UpdateInstaller.h"
 #include "shell/update/UpdateServer.h"
@@ -21,8 +20,11 @@ TEST(UpdateServer, TheChannelsPathsOnAHostWithAnOptionalPort)
     EXPECT_EQ(UpdateServer::InstallerUrl(u"[::1]:8443"_qs, false).toString(),
         u"https://[::1]:8443/kalvetorui/Kalvetor_UI.sh"_qs);
     EXPECT_EQ(UpdateServer::InstallerUrl(u"Mirror.Sklep.PL"_qs, false).host(), u"mirror.sklep.pl"_qs);
-    EXPECT_EQ(UpdateServer::ChecksumUrl(UpdateServer::InstallerUrl(u"h.pl"_qs, true)).toString(),
-        u"https://h.pl/kalvetoruinowy/Kalvetor_UI.sh.sha256"_qs);
+    const QUrl Beta = UpdateServer::InstallerUrl(u"h.pl"_qs, true);
+    EXPECT_EQ(UpdateServer::ManifestUrl(Beta).toString(),
+        u"https://h.pl/kalvetoruinowy/Kalvetor_UI.sh.manifest"_qs);
+    EXPECT_EQ(UpdateServer::SignatureUrl(Beta).toString(),
+        u"https://h.pl/kalvetoruinowy/Kalvetor_UI.sh.manifest.minisig"_qs);
 
     // Only a host and a port: anything that could lead the download
     // elsewhere is refused.
@@ -61,33 +63,6 @@ TEST(UpdateServer, AnAddedCaIsTrustedBesideTheSystemsAuthorities)
     for (const QSslCertificate& C : System)
         EXPECT_TRUE(Trusted.contains(C)) << C.subjectDisplayName().toStdString();
     EXPECT_EQ(Trusted.size(), System.size() + 1);
-}
-
-TEST(Sha256File, TheDigitsOfTheFirstLine)
-{
-    const QByteArray Digits = "5f19c998e5c979c8285fced5cc208edda3fd6ff60b07db93430fae6c82d27431";
-    const struct {
-        QByteArray Text;
-        bool Valid;
-    } Cases[] = {
-        { Digits + "  Kalvetor_UI-0.1.0.1.sh\n", true },
-        { Digits + " *Kalvetor_UI.sh\r\n", true },
-        { Digits.toUpper(), true },
-        { "  " + Digits + "\tname\nffff  other\n", true },
-        { "", false },
-        { "\n" + Digits, false },
-        { Digits.left(63) + "  name", false },
-        { Digits + "0  name", false },
-        { Digits.left(63) + "g", false },
-        { "<html>404 Not Found</html>", false },
-    };
-    for (const auto& Case : Cases) {
-        const std::optional<QByteArray> Parsed = ParseSha256File(Case.Text);
-        EXPECT_EQ(Parsed.has_value(), Case.Valid) << Case.Text.toStdString();
-        if (Case.Valid && Parsed) {
-            EXPECT_EQ(*Parsed, Digits);
-        }
-    }
 }
 
 TEST(UpdateFolder, AnEarlierInstallerIsKeptUnderItsTime)

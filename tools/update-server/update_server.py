@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """A download server for the shell's update, over HTTPS on loopback.
 
-Serves the installer of each channel with its SHA-256 file beside it, as the
-maker's server publishes them:
-  /kalvetorui/Kalvetor_UI.sh          (--official)
-  /kalvetoruinowy/Kalvetor_UI.sh      (--beta; the official one when not given)
-  ... and each path + ".sha256"       ("<sha256>  Kalvetor_UI.sh")
+Serves the installer of each channel with its signed release manifest beside
+it, as the maker's server publishes them:
+  /kalvetorui/Kalvetor_UI.sh          (--official FILE)
+  /kalvetoruinowy/Kalvetor_UI.sh      (--beta FILE; the official one when not given)
+  ... and each path + ".manifest" and ".manifest.minisig": the files
+      FILE.manifest and FILE.manifest.minisig (scripts/sign-release.sh
+      makes them), 404 when there are none
 
 Faults, for trying how the shell takes them (they apply to the installer, the
-checksum file is served as it is):
+manifest and its signature are served as they are):
   --fail STATUS          answer with this HTTP status
   --truncate-after N     send N bytes of the installer, then close the link
   --stall-after N        send N bytes, then nothing until the client leaves
   --rate BYTES_PER_S     send the installer at this pace
-  --bad-checksum         publish a checksum that does not match
+  --tamper               change one byte of the installer (its size stays)
 
 Prints "port N" and "ready" on the standard output once it listens, then a
 line "GET <path> <status>" for every request.
@@ -22,7 +24,6 @@ usage: update_server.py --cert PEM --key KEY --official FILE [--beta FILE]
                         [--port N] [faults...]
 """
 import argparse
-import hashlib
 import http.server
 import os
 import ssl
@@ -45,7 +46,7 @@ def parse_args():
     p.add_argument("--truncate-after", type=int)
     p.add_argument("--stall-after", type=int)
     p.add_argument("--rate", type=int)
-    p.add_argument("--bad-checksum", action="store_true")
+    p.add_argument("--tamper", action="store_true")
     return p.parse_args()
 
 
@@ -57,14 +58,16 @@ def say(line):
 class Handler(http.server.BaseHTTPRequestHandler):
     args = None
     files = {}
+    names = {}
 
     def do_GET(self):
         path = self.path.split("?", 1)[0]
         for prefix, channel in CHANNELS.items():
             if path == prefix + INSTALLER:
                 return self.send_installer(path, self.files[channel])
-            if path == prefix + INSTALLER + ".sha256":
-                return self.send_checksum(path, self.files[channel])
+            for suffix in (".manifest", ".manifest.minisig"):
+                if path == prefix + INSTALLER + suffix:
+                    return self.send_beside(path, self.names[channel] + suffix)
         self.answer(path, 404, b"")
 
     def answer(self, path, status, body, content_type="application/octet-stream"):
@@ -75,9 +78,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def send_checksum(self, path, data):
-        digest = hashlib.sha256(data + (b"x" if self.args.bad_checksum else b"")).hexdigest()
-        self.answer(path, 200, ("%s  %s\n" % (digest, INSTALLER)).encode(), "text/plain")
+    def send_beside(self, path, name):
+        try:
+            with open(name, "rb") as f:
+                self.answer(path, 200, f.read(), "text/plain")
+        except FileNotFoundError:
+            self.answer(path, 404, b"")
 
     def send_installer(self, path, data):
         a = self.args
@@ -120,13 +126,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def main():
     args = parse_args()
     Handler.args = args
-    with open(args.official, "rb") as f:
-        Handler.files["official"] = f.read()
-    if args.beta:
-        with open(args.beta, "rb") as f:
-            Handler.files["beta"] = f.read()
-    else:
-        Handler.files["beta"] = Handler.files["official"]
+    Handler.names = {"official": args.official, "beta": args.beta or args.official}
+    for channel, name in Handler.names.items():
+        with open(name, "rb") as f:
+            data = bytearray(f.read())
+        if args.tamper:
+            data[len(data) // 2] ^= 0x01
+        Handler.files[channel] = bytes(data)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(args.cert, args.key)

@@ -2,9 +2,11 @@
 
 #include "core/Exception.h"
 #include "core/ProgramFolder.h"
+#include "settings/AppVersionInfo.h"
 #include "settings/UISettings.h"
 #include "shell/window/FormBase.h"
 #include "shell/window/Progress.h"
+#include "shell/update/ReleaseTrust.h"
 #include "shell/update/RunFile.h"
 #include "shell/program/Trace.h"
 #include "shell/program/UI.h"
@@ -75,7 +77,9 @@ void TUpdate::StartUpdate(bool Beta)
         return;
 
     FProgress = TProgress::ShowProgress(&FOwner, u"Trwa pobieranie"_qs);
-    FDownload = new TVerifiedDownload(Url, UpdateServer::ChecksumUrl(Url), FInstaller, Tls, FProgress, this);
+    const TReleaseWanted Wanted { ReleaseTrust::Keys(), Beta ? u"beta"_qs : u"official"_qs, Url.fileName(),
+        TAppVersionInfo(), ReleaseTrust::Channel() };
+    FDownload = new TVerifiedDownload(Url, Wanted, FInstaller, Tls, FProgress, this);
     connect(FDownload, &TVerifiedDownload::Finished, this, &TUpdate::Downloaded);
     FDownload->Start();
 }

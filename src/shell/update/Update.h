@@ -11,10 +11,11 @@ class TFormBase;
 class TVerifiedDownload;
 
 // The program's update. StartUpdate asks, downloads the official or the beta
-// channel's installer with its SHA-256 into the download folder, starts it
-// without questions and ends the shell, so that the installer can swap the
-// program and start it again. A download that fails, is refused or is
-// cancelled tells the user why and leaves the shell running.
+// channel's installer into the download folder once its signed release
+// manifest allows it (ReleaseCheck), starts it without questions and ends
+// the shell, so that the installer can swap the program and start it again.
+// A download that fails, is refused or is cancelled tells the user why and
+// leaves the shell running.
 class TUpdate : public QObject
 {
     Q_OBJECT

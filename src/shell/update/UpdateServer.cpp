@@ -28,10 +28,17 @@ QUrl InstallerUrl(const QString& Host, bool Beta)
     return Url;
 }
 
-QUrl ChecksumUrl(const QUrl& Installer)
+QUrl ManifestUrl(const QUrl& Installer)
 {
     QUrl Url = Installer;
-    Url.setPath(Installer.path() + u".sha256"_qs);
+    Url.setPath(Installer.path() + u".manifest"_qs);
+    return Url;
+}
+
+QUrl SignatureUrl(const QUrl& Installer)
+{
+    QUrl Url = ManifestUrl(Installer);
+    Url.setPath(Url.path() + u".minisig"_qs);
     return Url;
 }
 

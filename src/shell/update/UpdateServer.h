@@ -22,8 +22,10 @@ extern const QString DefaultHost;
 // The installer of the official or the beta channel on Host; an invalid
 // address when Host is anything but a host name with an optional port.
 QUrl InstallerUrl(const QString& Host, bool Beta);
-// The installer's SHA-256 file, published beside it.
-QUrl ChecksumUrl(const QUrl& Installer);
+// The installer's signed release manifest and its minisign signature,
+// published beside it: Kalvetor_UI.sh.manifest, Kalvetor_UI.sh.manifest.minisig.
+QUrl ManifestUrl(const QUrl& Installer);
+QUrl SignatureUrl(const QUrl& Installer);
 // TLS 1.2 or later, the server verified against the system's authorities and
 // those of CaFiles (empty names are skipped). Raises Exception for a file
 // that holds no certificate.

@@ -2,9 +2,9 @@
 
 #include "settings/AppVersionInfo.h"
 #include "shell/window/Progress.h"
-#include "shell/update/Sha256File.h"
 #include "shell/program/Trace.h"
 #include "shell/update/UpdateFolder.h"
+#include "shell/update/UpdateServer.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,8 +13,9 @@
 
 namespace
 {
-// A checksum file is one line; anything much longer is not one.
-const qint64 MaxChecksumSize = 64 * 1024;
+// A manifest and its signature are a few lines; anything much longer is not
+// one.
+const qint64 MaxManifestSize = 64 * 1024;
 // A server that sends nothing for this long is given up.
 const int StallTimeoutMs = 60 * 1000;
 
@@ -22,13 +23,19 @@ QString Failed(const QString& Why)
 {
     return u"Nie udało się pobrać aktualizacji: "_qs + Why + u". Program działa dalej w obecnej wersji."_qs;
 }
+
+QString Refused(const QString& Why)
+{
+    return u"Aktualizacja nie została zainstalowana: "_qs + Why
+        + u". Program działa dalej w obecnej wersji."_qs;
+}
 }
 
-TVerifiedDownload::TVerifiedDownload(const QUrl& Url, const QUrl& ChecksumUrl, const QString& Target,
+TVerifiedDownload::TVerifiedDownload(const QUrl& Url, const TReleaseWanted& Wanted, const QString& Target,
     const QSslConfiguration& Tls, std::shared_ptr<IProgress> Progress, QObject* Parent)
     : QObject(Parent)
     , FUrl(Url)
-    , FChecksumUrl(ChecksumUrl)
+    , FWanted(Wanted)
     , FTarget(Target)
     , FTls(Tls)
     , FProgress(std::move(Progress))
@@ -61,32 +68,47 @@ QNetworkReply* TVerifiedDownload::Get(const QUrl& Url)
 
 void TVerifiedDownload::Start()
 {
-    Trace(u"update"_qs, u"checksum "_qs + FChecksumUrl.toString());
-    QNetworkReply* Reply = Get(FChecksumUrl);
-    connect(Reply, &QNetworkReply::readyRead, this, [this, Reply] {
-        if (Reply->bytesAvailable() > MaxChecksumSize)
-            Fail(Failed(u"serwer nie udostępnia poprawnej sumy kontrolnej instalatora"_qs));
+    const QUrl Manifest = UpdateServer::ManifestUrl(FUrl);
+    Trace(u"update"_qs, u"manifest "_qs + Manifest.toString());
+    GetSmall(Manifest, u"serwer nie udostępnia poprawnego opisu wydania"_qs, [this](const QByteArray& Text) {
+        GetSmall(UpdateServer::SignatureUrl(FUrl), u"serwer nie udostępnia poprawnego podpisu wydania"_qs,
+            [this, Text](const QByteArray& Signature) { ReleaseArrived(Text, Signature); });
     });
-    connect(Reply, &QNetworkReply::finished, this, &TVerifiedDownload::ChecksumArrived);
 }
 
-void TVerifiedDownload::ChecksumArrived()
+void TVerifiedDownload::GetSmall(
+    const QUrl& Url, const QString& Invalid, std::function<void(const QByteArray&)> Then)
 {
-    QNetworkReply* Reply = FReply;
-    if (FDone || !Reply)
-        return;
-    Reply->deleteLater();
-    const QString Problem = TransferProblem(Reply);
-    if (!Problem.isEmpty()) {
-        Fail(Failed(Problem));
+    QNetworkReply* Reply = Get(Url);
+    connect(Reply, &QNetworkReply::readyRead, this, [this, Reply, Invalid] {
+        if (Reply->bytesAvailable() > MaxManifestSize)
+            Fail(Failed(Invalid));
+    });
+    connect(Reply, &QNetworkReply::finished, this, [this, Reply, Then = std::move(Then)] {
+        if (FDone || FReply != Reply)
+            return;
+        Reply->deleteLater();
+        const QString Problem = TransferProblem(Reply);
+        if (!Problem.isEmpty()) {
+            Fail(Failed(Problem));
+            return;
+        }
+        Then(Reply->read(MaxManifestSize));
+    });
+}
+
+void TVerifiedDownload::ReleaseArrived(const QByteArray& Manifest, const QByteArray& Signature)
+{
+    const TReleaseVerdict Verdict
+        = CheckRelease(Manifest, Signature, FWanted, QDateTime::currentDateTimeUtc());
+    if (!Verdict.Release) {
+        Fail(Refused(Verdict.Problem));
         return;
     }
-    const std::optional<QByteArray> Expected = ParseSha256File(Reply->read(MaxChecksumSize));
-    if (!Expected) {
-        Fail(Failed(u"serwer nie udostępnia poprawnej sumy kontrolnej instalatora"_qs));
-        return;
-    }
-    FExpected = *Expected;
+    FRelease = *Verdict.Release;
+    Trace(u"update"_qs,
+        u"release "_qs + FRelease.Version.Text() + u' ' + FRelease.Channel + u", signed, expires "_qs
+            + FRelease.Expires.toString(Qt::ISODate));
 
     if (!FPartial.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs
@@ -109,9 +131,8 @@ void TVerifiedDownload::DataArrived()
         return;
     const QByteArray Block = FReply->readAll();
     FReceived += Block.size();
-    if (FReceived > MaxSize) {
-        Fail(Failed(
-            u"plik instalatora jest większy niż "_qs + QString::number(MaxSize / (1024 * 1024)) + u" MB"_qs));
+    if (FReceived > FRelease.Size) {
+        Fail(Refused(u"serwer wysyła plik instalatora większy niż podany w podpisanym opisie wydania"_qs));
         return;
     }
     FHash.addData(Block);
@@ -171,13 +192,14 @@ void TVerifiedDownload::FileArrived()
         return;
     }
     const QByteArray Actual = FHash.result().toHex();
-    if (Actual != FExpected) {
+    if (FReceived != FRelease.Size || Actual != FRelease.Sha256) {
         Trace(u"update"_qs,
-            u"checksum mismatch: "_qs + QString::fromLatin1(Actual) + u" instead of "_qs
-                + QString::fromLatin1(FExpected));
-        Fail(u"Pobrany instalator aktualizacji jest niekompletny lub uszkodzony: jego suma kontrolna SHA-256 "
-             u"nie "
-             "zgadza się z sumą opublikowaną na serwerze. Aktualizacja nie została zainstalowana."_qs);
+            u"checksum mismatch: "_qs + QString::number(FReceived) + u" bytes, "_qs
+                + QString::fromLatin1(Actual) + u" instead of "_qs + QString::number(FRelease.Size)
+                + u" bytes, "_qs + QString::fromLatin1(FRelease.Sha256));
+        Fail(u"Pobrany instalator aktualizacji jest niekompletny lub uszkodzony: jego rozmiar lub suma "
+             u"kontrolna SHA-256 nie zgadza się z podpisanym opisem wydania. Aktualizacja nie została "
+             u"zainstalowana."_qs);
         return;
     }
     if (!FPartial.rename(FTarget)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/update/ReleaseCheck.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
@@ -7,16 +9,19 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class IProgress;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// Downloads a file over HTTPS together with the SHA-256 file published beside
-// it, and gives the file its name only when the two agree. While it arrives
-// the file is called Target + ".download"; a failed, refused or cancelled
-// download removes it, so Target only ever names a whole, verified file.
+// Downloads an installer over HTTPS once the release manifest published
+// beside it (UpdateServer::ManifestUrl, SignatureUrl) passes CheckRelease,
+// and gives the file its name only when it has the size and SHA-256 the
+// manifest names. While it arrives the file is called Target +
+// ".download"; a failed, refused or cancelled download removes it, so Target
+// only ever names a whole file of a release the program trusts.
 //
 // The transfer runs in the event loop of the thread that starts it (the main
 // thread): the windows stay responsive and the progress is shown from there.
@@ -24,7 +29,7 @@ class TVerifiedDownload : public QObject
 {
     Q_OBJECT
 public:
-    TVerifiedDownload(const QUrl& Url, const QUrl& ChecksumUrl, const QString& Target,
+    TVerifiedDownload(const QUrl& Url, const TReleaseWanted& Wanted, const QString& Target,
         const QSslConfiguration& Tls, std::shared_ptr<IProgress> Progress, QObject* Parent = nullptr);
     ~TVerifiedDownload() override;
 
@@ -32,16 +37,17 @@ public:
     // The cross of the progress window does the same.
     void Cancel();
 
-    // Larger files are refused: a wrong server cannot fill the disk.
-    static constexpr qint64 MaxSize = 512ll * 1024 * 1024;
-
 signals:
     // Once per download; Problem says in Polish why nothing was saved.
     void Finished(bool Saved, const QString& Problem);
 
 private:
     QNetworkReply* Get(const QUrl& Url);
-    void ChecksumArrived();
+    // Fetches a small file (the manifest, its signature) whole, then calls
+    // Then with its bytes; fails with Invalid when it is larger than a
+    // manifest can be.
+    void GetSmall(const QUrl& Url, const QString& Invalid, std::function<void(const QByteArray&)> Then);
+    void ReleaseArrived(const QByteArray& Manifest, const QByteArray& Signature);
     void DataArrived();
     void Progressed(qint64 Received, qint64 Total);
     void FileArrived();
@@ -51,13 +57,13 @@ private:
     void Fail(const QString& Problem);
 
     QUrl FUrl;
-    QUrl FChecksumUrl;
+    TReleaseWanted FWanted;
     QString FTarget;
     QSslConfiguration FTls;
     std::shared_ptr<IProgress> FProgress;
     QNetworkAccessManager* FNetwork = nullptr;
     QPointer<QNetworkReply> FReply;
-    QByteArray FExpected;
+    TReleaseManifest FRelease;
     QFile FPartial;
     QCryptographicHash FHash { QCryptographicHash::Sha256 };
     qint64 FReceived = 0;
