@@ -15,7 +15,7 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { startCups } from './cups.mjs';
-import { Shell, openPopup, shellBin, sourceDir, until } from './shell.mjs';
+import { Shell, openPopup, paste, shellBin, sourceDir, until } from './shell.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DOMAINS = '127.0.0.1;kalvetor.localhost';
@@ -387,15 +387,6 @@ const copiedInPopup = async (site, text) => {
   await until(() => site.copies.length > before, 'the copy');
   return { popup, copied: site.copies[before] };
 };
-const paste = (target) => target.evaluate(() => {
-  const field = document.createElement('textarea');
-  document.body.appendChild(field);
-  field.focus();
-  const ok = document.execCommand('paste');
-  const text = field.value;
-  field.remove();
-  return { ok, text };
-});
 
 test('only the service\'s pages use the clipboard from JavaScript', async () => {
   const secret = `kalvetor-${Date.now()}`;
