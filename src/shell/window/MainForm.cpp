@@ -246,12 +246,15 @@ bool TMainForm::NavigationAllowed(const QUrl& Url, QWebEnginePage::NavigationTyp
         return false;
     if (IsAllowedInMainWindow(Url, MainFrame, UI->SupportedDomains()))
         return true;
-    // The page stays as it is; the user may open the address elsewhere, but
-    // only when the page went there itself (a server's redirect of its own
-    // navigation included): another window may name any address.
+    // The page stays as it is; the user may open the address elsewhere. A
+    // link, form or script of the page is offered only when the page's own
+    // document started it: another window may name any address. The
+    // shell's own loads and the redirects of allowed navigations are.
     Trace(u"navigation"_qs, u"refused "_qs + Url.toString());
     const auto Offer = [this, Url] { QueueCommand(cmdUiOpenUrl, {Url.toString()}); };
-    if (MainFrame && Type != QWebEnginePage::NavigationTypeRedirect)
+    const bool StartedByDocument = Type == QWebEnginePage::NavigationTypeLinkClicked
+        || Type == QWebEnginePage::NavigationTypeFormSubmitted || Type == QWebEnginePage::NavigationTypeOther;
+    if (MainFrame && StartedByDocument)
         FOwnNavigations->IfStartedByPage(Url, Offer);
     else
         Offer();
