@@ -24,10 +24,16 @@ TMainFrameCover::TMainFrameCover(QWebEnginePage* Page, QWidget* View, TIsService
 void TMainFrameCover::LoadStarted(const QUrl& Url)
 {
     // Hidden before the document is there to be drawn.
-    if (!Url.isEmpty() && !FIsServicePage(Url) && !FView->isHidden()) {
-        FView->hide();
-        Trace(u"cover"_qs, u"hidden for "_qs + Url.toString());
-    }
+    if (!Url.isEmpty() && !FIsServicePage(Url))
+        Hide(Url);
+}
+
+void TMainFrameCover::Hide(const QUrl& Url)
+{
+    if (FView->isHidden())
+        return;
+    FView->hide();
+    Trace(u"cover"_qs, u"hidden for "_qs + Url.toString());
 }
 
 void TMainFrameCover::LoadEnded()
@@ -54,10 +60,7 @@ void TMainFrameCover::Committed(const QUrl& Url)
             Show();
         return;
     }
-    if (!FView->isHidden()) {
-        FView->hide();
-        Trace(u"cover"_qs, u"hidden for "_qs + Url.toString());
-    }
+    Hide(Url);
     if (LoadEndActionFor(Url, 0) == TLoadEndAction::Recover)
         return;
     const QUrl Back = FLastServicePage.isEmpty() ? FFirstPage() : FLastServicePage;

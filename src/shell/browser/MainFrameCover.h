@@ -31,6 +31,7 @@ private:
     void LoadStarted(const QUrl& Url);
     void LoadEnded();
     void Committed(const QUrl& Url);
+    void Hide(const QUrl& Url);
     void Show();
 
     QWebEnginePage* FPage;
