@@ -59,7 +59,10 @@ bool IsSupportedHost(const QString& Host, const QStringList& Domains)
 
 bool IsSupportedUrl(const QUrl& Url, const QStringList& Domains)
 {
-    return IsSupportedHost(Url.host(), Domains);
+    // Only the web counts: a file, ftp or custom address may name a
+    // supported host too ("file://kalvetor.pl/etc/passwd").
+    const QString Scheme = Url.scheme().toLower();
+    return (Scheme == u"https" || Scheme == u"http") && IsSupportedHost(Url.host(), Domains);
 }
 
 QStringList AcceptedPageDomains(const QStringList& Requested, const QStringList& StartDomains, QStringList* Refused)

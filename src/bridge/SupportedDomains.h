@@ -12,6 +12,8 @@
 // domain name ("pomoc.example.com") matches itself and its subdomains only.
 // An entry written as an address counts with its host.
 bool IsSupportedHost(const QString& Host, const QStringList& Domains);
+// An http or https address of a supported host, on any port; no other
+// scheme ever counts.
 bool IsSupportedUrl(const QUrl& Url, const QStringList& Domains);
 
 // The entries of a page's list that may join the start list (the entries

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-TEST(SupportedDomains, MatchesHostsOnWholeLabelsOnly)
+TEST(SupportedDomains, MatchesWebAddressesOfSupportedHostsOnWholeLabelsOnly)
 {
     const QStringList Domains{u"kalvetor."_qs, u"pomoc.example.com"_qs, u"https://Docs.Example.org/x"_qs};
     const struct {
@@ -23,7 +23,12 @@ TEST(SupportedDomains, MatchesHostsOnWholeLabelsOnly)
         {"https://x.pomoc.example.com/", true},
         {"https://pomoc.example.com.evil.pl/", false},
         {"https://docs.example.org/", true},
+        {"http://kalvetor.pl:8080/", true},
         {"about:blank", false},
+        {"file://kalvetor.pl/etc/passwd", false},
+        {"FILE://kalvetor.pl/", false},
+        {"ftp://kalvetor.pl/", false},
+        {"kalvetor-ui://kalvetor.pl/", false},
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(IsSupportedUrl(QUrl(QString::fromLatin1(Case.Url)), Domains), Case.Supported) << Case.Url;

@@ -15,7 +15,7 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { startCups } from './cups.mjs';
-import { Shell, openPopup, shellBin, sourceDir, until } from './shell.mjs';
+import { Shell, addFrame, openPopup, paste, shellBin, sourceDir, until } from './shell.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DOMAINS = '127.0.0.1;kalvetor.localhost';
@@ -344,12 +344,7 @@ test('a frame of another host of the service reaches the shell through its top p
   await page.goto(`${demo.base}/app.html`);
   await page.waitForFunction(() => !!window.kalvetorUiDecoration);
   const src = `http://pay.kalvetor.localhost:${demo.port}/popup.html?pay`;
-  await page.evaluate((u) => new Promise((resolve) => {
-    const f = document.createElement('iframe');
-    f.onload = resolve;
-    f.src = u;
-    document.body.appendChild(f);
-  }), src);
+  await addFrame(page, src);
   const frame = page.frames().find((f) => f.url() === src);
   assert.equal(await frame.evaluate(() => ui.getVersion()), await page.evaluate(() => ui.getVersion()));
   const mark = shell.lines.length;
@@ -387,15 +382,6 @@ const copiedInPopup = async (site, text) => {
   await until(() => site.copies.length > before, 'the copy');
   return { popup, copied: site.copies[before] };
 };
-const paste = (target) => target.evaluate(() => {
-  const field = document.createElement('textarea');
-  document.body.appendChild(field);
-  field.focus();
-  const ok = document.execCommand('paste');
-  const text = field.value;
-  field.remove();
-  return { ok, text };
-});
 
 test('only the service\'s pages use the clipboard from JavaScript', async () => {
   const secret = `kalvetor-${Date.now()}`;

@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { Shell, expectedVersion, openPopup, startPrinterSim, startServer, until } from './shell.mjs';
+import { Shell, addFrame, expectedVersion, openPopup, startPrinterSim, startServer, until } from './shell.mjs';
 
 const SALE = '<dokument><table name="dk_faktury"><row><field name="id_dt">2</field>'
   + '<field name="nrdok">PA/7/2026</field></row></table>'
@@ -47,15 +47,6 @@ after(async () => {
   for (const s of [web, other, foreign]) s?.server.close();
   if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
-
-function addFrame(target, url) {
-  return target.evaluate((u) => new Promise((resolve) => {
-    const f = document.createElement('iframe');
-    f.onload = resolve;
-    f.src = u;
-    document.body.appendChild(f);
-  }), url);
-}
 
 function removeFrames(target) {
   return target.evaluate(() => document.querySelectorAll('iframe').forEach((f) => f.remove()));

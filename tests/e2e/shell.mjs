@@ -78,8 +78,9 @@ export class Shell {
 
   // bin: the program to run (a copy in a folder of its own, for instance);
   // env: variables added to the program's environment; settings: the content
-  // of settings.json the shell finds at its start.
-  async start({ servicePort, args = [], bin = shellBin, env: extraEnv = {}, settings }) {
+  // of settings.json the shell finds at its start; debug: false starts it
+  // without the DevTools protocol (resolves once the first page is asked).
+  async start({ servicePort, args = [], bin = shellBin, env: extraEnv = {}, settings, debug = true }) {
     this.dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvetor-e2e-'));
     if (settings) fs.writeFileSync(path.join(this.dataDir, 'settings.json'), JSON.stringify(settings));
     this.debugPort = await freePort();
@@ -98,7 +99,7 @@ export class Shell {
     this.loginUrl = `http://127.0.0.1:${servicePort}/login`;
     this.proc = spawn(bin, [
       '--data-dir', this.dataDir, '--domain', '127.0.0.1', '--service-url', this.loginUrl,
-      `--remote-debugging-port=${this.debugPort}`, '--trace', '--auto-answer', 'yes', ...args,
+      ...(debug ? [`--remote-debugging-port=${this.debugPort}`] : []), '--trace', '--auto-answer', 'yes', ...args,
     ], { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let pending = '';
     this.proc.stderr.on('data', (d) => {
@@ -108,6 +109,7 @@ export class Shell {
       for (const line of parts) this.addLine(line);
     });
     this.exited = new Promise((r) => this.proc.once('exit', (code, signal) => r({ code, signal })));
+    if (!debug) return this.waitForLine(/\] start: /, 30000);
     await this.waitForLine(/DevTools listening on/, 30000);
     return `http://127.0.0.1:${this.debugPort}`;
   }
@@ -211,4 +213,27 @@ export async function openPopup(context, opener, url) {
   ]);
   await popup.waitForLoadState('load');
   return popup;
+}
+
+// A frame of url added to target's document, once it has loaded.
+export function addFrame(target, url) {
+  return target.evaluate((u) => new Promise((resolve) => {
+    const f = document.createElement('iframe');
+    f.onload = resolve;
+    f.src = u;
+    document.body.appendChild(f);
+  }), url);
+}
+
+// What execCommand('paste') puts into a new field of target's document.
+export function paste(target) {
+  return target.evaluate(() => {
+    const field = document.createElement('textarea');
+    document.body.appendChild(field);
+    field.focus();
+    const ok = document.execCommand('paste');
+    const text = field.value;
+    field.remove();
+    return { ok, text };
+  });
 }

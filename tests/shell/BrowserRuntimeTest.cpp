@@ -3,23 +3,33 @@
 #include <QList>
 #include <gtest/gtest.h>
 
-TEST(BrowserRuntime, StrictSiteIsolationAlwaysAndNoSwitchThatTurnsAProtectionOff)
+TEST(BrowserRuntime, StrictSiteIsolationAlwaysAndNoSwitchThatTurnsAProtectionOffOrOpensRemoteDebugging)
 {
     const struct {
         const char* Inherited;
         const char* Kept; // the inherited switches that stay, in order
+        const char* Dropped;
     } Cases[] = {
-        {"", ""},
+        {"", "", ""},
         {"--foo=1 --disable-web-security -allow-file-access-from-files --enable-logging",
-         "--foo=1 --enable-logging"},
-        {"--DISABLE-SITE-ISOLATION-TRIALS --single-process --allow-universal-access-from-files=1", ""},
-        {"  --allow-running-insecure-content   --site-per-process  ", "--site-per-process"},
-        {"--lang=en", "--lang=en"},
+         "--foo=1 --enable-logging", "--disable-web-security -allow-file-access-from-files"},
+        {"--DISABLE-SITE-ISOLATION-TRIALS --single-process --allow-universal-access-from-files=1", "",
+         "--DISABLE-SITE-ISOLATION-TRIALS --single-process --allow-universal-access-from-files=1"},
+        {"  --allow-running-insecure-content   --site-per-process  ", "--site-per-process",
+         "--allow-running-insecure-content"},
+        {"--lang=en", "--lang=en", ""},
+        {"--remote-debugging-port=9222 --remote-debugging-address=0.0.0.0 --Remote-Debugging-Pipe -remote-debugging-port=1",
+         "", "--remote-debugging-port=9222 --remote-debugging-address=0.0.0.0 --Remote-Debugging-Pipe -remote-debugging-port=1"},
+        {"--remote-debugging-portal=1", "--remote-debugging-portal=1", ""},
     };
     for (const auto& Case : Cases) {
-        const QList<QByteArray> Flags = ChromiumFlags(Case.Inherited).split(' ');
+        QList<QByteArray> Dropped;
+        const QList<QByteArray> Flags = ChromiumFlags(Case.Inherited, &Dropped).split(' ');
+        EXPECT_EQ(Dropped.join(' '), QByteArray(Case.Dropped)) << Case.Inherited;
         EXPECT_EQ(Flags.count("--site-per-process"), 1) << Case.Inherited;
-        for (const char* Unsafe : {"web-security", "file-access", "isolation-trials", "single-process", "insecure-content"})
+        for (const char* Unsafe :
+             {"web-security", "file-access", "isolation-trials", "single-process", "insecure-content", "debugging-port=",
+              "debugging-address", "debugging-pipe"})
             for (const QByteArray& Flag : Flags)
                 EXPECT_FALSE(Flag.contains(Unsafe)) << Case.Inherited << " -> " << Flag.constData();
         QList<QByteArray> Kept;

@@ -4,13 +4,16 @@
 #include <functional>
 
 // A page of one of the shell's windows: new windows the page opens get the
-// page that the window's popup source hands out. Clipboard access from JavaScript follows
-// the document shown: only a document of a supported host has it.
+// page that the window's popup source hands out. Clipboard access from
+// JavaScript follows the documents shown: Qt grants it to a whole page,
+// every frame included, so the page has it only while its main document is
+// of a supported host and no document of another site has come into any of
+// its frames since.
 class TBrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
     // True: the navigation of that frame may go ahead.
-    using TNavigationFilter = std::function<bool(const QUrl& Url, bool MainFrame)>;
+    using TNavigationFilter = std::function<bool(const QUrl& Url, NavigationType Type, bool MainFrame)>;
 
     // The page a new window of this page is shown in.
     using TPopupSource = std::function<QWebEnginePage*()>;
@@ -35,7 +38,12 @@ protected:
 
 private:
     void SetClipboardAccess(bool On);
+    void FollowDocuments();
 
     TPopupSource FPopupSource;
     TNavigationFilter FNavigationFilter;
+    // A main-frame navigation went ahead and has not ended yet: the next
+    // address change is its new document, with frames of its own.
+    bool FMainDocumentComing = false;
+    bool FOtherSiteInFrames = false;
 };

@@ -9,18 +9,17 @@ bool IsWebScheme(const QString& Scheme)
 }
 }
 
-bool IsAllowedInMainWindow(const QUrl& Url, const QStringList& Domains)
+bool IsAllowedInMainWindow(const QUrl& Url, bool MainFrame, const QStringList& Domains)
 {
+    if (MainFrame)
+        return IsSupportedUrl(Url, Domains);
     const QString Scheme = Url.scheme().toLower();
     if (Scheme == u"about") {
-        // A frame's first document, and the page's sentinel, which comes
-        // back to the remembered page when its load ends.
         const QString Path = Url.path().toLower();
-        return Path == u"blank" || Path == u"srcdoc" || Path == u"invalid";
+        return Path == u"blank" || Path == u"srcdoc";
     }
     // "blob:https://host/uuid" belongs to the page that made it.
-    const QUrl Target = Scheme == u"blob" ? QUrl(Url.path()) : Url;
-    return IsWebScheme(Target.scheme().toLower()) && IsSupportedUrl(Target, Domains);
+    return IsSupportedUrl(Scheme == u"blob" ? QUrl(Url.path()) : Url, Domains);
 }
 
 bool IsOpenableOutside(const QUrl& Url)

@@ -10,6 +10,9 @@
 #include "settings/RemoteHelp.h"
 #include "settings/UISettings.h"
 #include "shell/browser/BrowserPage.h"
+#include "shell/browser/ForeignNavigationBlock.h"
+#include "shell/browser/MainFrameCover.h"
+#include "shell/browser/OwnNavigations.h"
 #include "shell/window/ChildForm.h"
 #include "shell/window/MenuPanel.h"
 #include "shell/browser/NavigationPolicy.h"
@@ -91,7 +94,7 @@ TMainForm::TMainForm()
         if (Info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             PageLoadEnded(Info.url(), Info.errorCode());
     });
-    BrowserPage()->SetNavigationFilter([this](const QUrl& Url, bool) { return NavigationAllowed(Url); });
+    GuardPage();
 
     SendSettingsToPage();
     FStartUrl = NormalizeLocation(UI->Settings().GetValue(u"/ui/location"_qs, QString()));
@@ -223,13 +226,38 @@ void TMainForm::Navigate(const QString& Address)
     View()->load(QUrl(Address));
 }
 
-bool TMainForm::NavigationAllowed(const QUrl& Url)
+void TMainForm::GuardPage()
 {
-    if (IsAllowedInMainWindow(Url, UI->SupportedDomains()))
+    TBrowserPage* P = BrowserPage();
+    P->SetNavigationFilter([this](const QUrl& Url, QWebEnginePage::NavigationType Type, bool MainFrame) {
+        return NavigationAllowed(Url, Type, MainFrame);
+    });
+    new TForeignNavigationBlock(P, [] { return UI->SupportedDomains(); });
+    FOwnNavigations = new TOwnNavigations(P);
+    new TMainFrameCover(
+        P, View(), [](const QUrl& Url) { return UI->IsSupportedUrl(Url); },
+        [this] { return QUrl(NormalizeLocation(FLocation)); });
+}
+
+bool TMainForm::NavigationAllowed(const QUrl& Url, QWebEnginePage::NavigationType Type, bool MainFrame)
+{
+    // Another site started it; the block has said so.
+    if (TForeignNavigationBlock::IsRefusedNavigation(Url))
+        return false;
+    if (IsAllowedInMainWindow(Url, MainFrame, UI->SupportedDomains()))
         return true;
-    // The page stays as it is; the user may open the address elsewhere.
+    // The page stays as it is; the user may open the address elsewhere. A
+    // link, form or script of the page is offered only when the page's own
+    // document started it: another window may name any address. The
+    // shell's own loads and the redirects of allowed navigations are.
     Trace(u"navigation"_qs, u"refused "_qs + Url.toString());
-    QueueCommand(cmdUiOpenUrl, {Url.toString()});
+    const auto Offer = [this, Url] { QueueCommand(cmdUiOpenUrl, {Url.toString()}); };
+    const bool StartedByDocument = Type == QWebEnginePage::NavigationTypeLinkClicked
+        || Type == QWebEnginePage::NavigationTypeFormSubmitted || Type == QWebEnginePage::NavigationTypeOther;
+    if (MainFrame && StartedByDocument)
+        FOwnNavigations->IfStartedByPage(Url, Offer);
+    else
+        Offer();
     return false;
 }
 

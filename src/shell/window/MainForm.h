@@ -10,9 +10,11 @@
 #include "shell/devicepages/FormScanPage.h"
 #include "shell/update/Update.h"
 
+#include <QWebEnginePage>
 #include <memory>
 
 class TMenuPanel;
+class TOwnNavigations;
 class QLabel;
 class QToolButton;
 class TSpeedButtonRotated;
@@ -57,9 +59,11 @@ private:
     void CreateTopBar();
     void RestoreBounds();
     void AddressChanged(const QUrl& Url);
-    // The main window opens only the service's addresses; any other is
-    // offered to the system's browser.
-    bool NavigationAllowed(const QUrl& Url);
+    // The main window opens only the service's addresses; any other web
+    // address the page itself asked for is offered to the system's browser.
+    bool NavigationAllowed(const QUrl& Url, QWebEnginePage::NavigationType Type, bool MainFrame);
+    // Keeps the page the service's own (MainFrameCover, ForeignNavigationBlock).
+    void GuardPage();
     // Decoration, or the way back from the page's sentinel address.
     void PageLoadEnded(const QUrl& Url, int StatusCode);
     // Starts the OCR reader, if there is one, and shows its state on btnOCR.
@@ -74,6 +78,7 @@ private:
     QToolButton* FBtnOcr = nullptr;
     TSpeedButtonRotated* FBtnReload = nullptr;
     QToolButton* FBtnClose = nullptr;
+    TOwnNavigations* FOwnNavigations = nullptr;
 
     QString FStartUrl;
     QString FPageTitle;
