@@ -173,7 +173,7 @@ describe('with the test backend\'s scanners', () => {
     assert.deepEqual([call.id, call.mime], ['skan bez JSON', 'application/pdf']);
   });
 
-  test('the choice is stored by index and by name; without a scanner it is asked twice with nothing to pick', async () => {
+  test('the choice is stored by index and by name; without a scanner one message says what to check', async () => {
     // saveSettings writes settings.json at once.
     const stored = async () => {
       await s.page.evaluate(() => ui.saveSettings('{}'));
@@ -189,15 +189,17 @@ describe('with the test backend\'s scanners', () => {
       await s.forget();
       const mark = s.shell.lines.length;
       await scanFromDemo(s.page, 'jpg');
-      await until(() => s.shell.lines.slice(mark).filter((l) => l === '[shell] scan: select from [] -> cancel').length === 2,
-        'two choices without scanners');
+      await s.shell.waitForLine(/^\[shell\] inform: Nie znaleziono skanera\. Sprawdź, czy skaner jest włączony/, 15000, mark);
       await new Promise((r) => setTimeout(r, 500));
       assert.deepEqual(await s.calls(), []);
-      assert.ok(!s.shell.lines.slice(mark).some((l) => l.includes('TwainTransferComplete')));
+      const seen = s.shell.lines.slice(mark);
+      assert.equal(seen.filter((l) => l.startsWith('[shell] inform: ')).length, 1);
+      assert.ok(!seen.some((l) => l.startsWith('[shell] scan: select from') || l.includes('TwainTransferComplete')));
     } finally {
       fs.writeFileSync(path.join(sane, 'dll.conf'), 'test\n');
     }
-    assert.deepEqual(await stored(), { deviceId: -1, deviceName: '' });
+    // The scanner may only be switched off: its choice stays.
+    assert.deepEqual(await stored(), { deviceId: 0, deviceName: 'test:0' });
   });
 });
 

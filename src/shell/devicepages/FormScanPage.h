@@ -9,7 +9,9 @@ class TFormScanPage : public IScanPage {
 public:
     explicit TFormScanPage(TFormBase& Form) : FForm(Form) {}
 
-    void RunScript(const QString& Script) override;
+    // The file waits in the shell's results for the page's isolated world,
+    // which fetches it and calls onScan: no script carries the file.
+    void Deliver(const QString& Id, const QString& MimeType, const QByteArray& File) override;
     void ConsoleLog(const QString& Text) override;
     void Inform(const QString& Text) override;
 
