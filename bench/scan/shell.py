@@ -149,7 +149,7 @@ def status_kib(pid, key):
     raise RuntimeError(f"{key} missing for {pid}")
 
 
-def run_once(shell, display, folder, timeout):
+def run_once(shell, display, folder, timeout, verbose):
     page = Page()
     data = tempfile.mkdtemp(dir=folder)
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QTWEBENGINE_DISABLE_SANDBOX="1",
@@ -172,8 +172,12 @@ def run_once(shell, display, folder, timeout):
         highest = base
         deadline = time.monotonic() + timeout
         report = None
+        started = time.monotonic()
         while report is None and time.monotonic() < deadline:
-            highest = max(highest, status_kib(proc.pid, "VmRSS"))
+            rss = status_kib(proc.pid, "VmRSS")
+            if verbose and rss > highest:
+                print("  %.2f s: +%.1f MiB" % (time.monotonic() - started, (rss - base) / 1024), flush=True)
+            highest = max(highest, rss)
             report = page.wait_done(0.05)
         if report is None:
             with open(os.path.join(data, "shell.log"), errors="replace") as f:
@@ -192,6 +196,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--quick", action="store_true", help="one run")
     parser.add_argument("--timeout", type=int, default=240)
+    parser.add_argument("--verbose", action="store_true", help="each new high of the resident size as it comes")
     args = parser.parse_args()
     runs = 1 if args.quick else args.runs
 
@@ -202,7 +207,7 @@ def main():
         results = []
         try:
             for run in range(runs):
-                report, base, peak = run_once(os.path.abspath(args.shell), display, folder, args.timeout)
+                report, base, peak = run_once(os.path.abspath(args.shell), display, folder, args.timeout, args.verbose)
                 if report["mime"] != "application/pdf" or report["args"] != 3 or report["id"] != "bench":
                     sys.exit("unexpected onScan: %r" % report)
                 added = (peak - base) * 1024
