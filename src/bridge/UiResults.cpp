@@ -17,14 +17,14 @@ TUiResults::TUiResults(int LifetimeMs, QObject* Parent) : QObject(Parent), FLife
     connect(&FSweep, &QTimer::timeout, this, &TUiResults::DropExpired);
 }
 
-QUrl TUiResults::Add(const QByteArray& File, const QByteArray& MimeType)
+QUrl TUiResults::Add(const QByteArray& File)
 {
     // 128 bits from the system's generator: the address is the only key.
     quint64 Words[2];
     QRandomGenerator::system()->fillRange(Words);
     const QString Token = QString::number(Words[0], 16).rightJustified(16, u'0')
                           + QString::number(Words[1], 16).rightJustified(16, u'0');
-    FFiles.insert(Token, {File, MimeType, QDeadlineTimer(FLifetimeMs)});
+    FFiles.insert(Token, {File, QDeadlineTimer(FLifetimeMs)});
     if (!FSweep.isActive())
         FSweep.start(FLifetimeMs);
     return QUrl(ResultPrefix() + Token);
@@ -35,7 +35,7 @@ bool TUiResults::IsResultUrl(const QUrl& Url)
     return Url.toString().startsWith(ResultPrefix());
 }
 
-bool TUiResults::Take(const QUrl& Url, QByteArray* File, QByteArray* MimeType)
+bool TUiResults::Take(const QUrl& Url, QByteArray* File)
 {
     const QString Address = Url.toString();
     if (!IsResultUrl(Url))
@@ -44,10 +44,8 @@ bool TUiResults::Take(const QUrl& Url, QByteArray* File, QByteArray* MimeType)
     if (It == FFiles.end())
         return false;
     const bool Live = !It->Expires.hasExpired();
-    if (Live) {
+    if (Live)
         *File = std::move(It->Bytes);
-        *MimeType = It->MimeType;
-    }
     FFiles.erase(It);
     return Live;
 }

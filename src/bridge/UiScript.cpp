@@ -236,33 +236,23 @@ const char* const BridgeRuntime = R"JS(
     if (load()) node.dispatchEvent(new CustomEvent('kalvetor-ui-settings', { detail: values.settings }));
   }
   // A scan's file, fetched from the shell's address for it (served once,
-  // to this document's origin only) and handed to the page as Base64. The
-  // browser reads and encodes it outside of script, so the page never has
-  // to parse a script the size of the document; files reach the page in
-  // the order the shell sent them.
+  // to this document's origin only, as Base64 text) and handed to the page.
+  // The page never has to parse a script the size of the document; files
+  // reach the page in the order the shell sent them. XMLHttpRequest:
+  // fetch() takes no address of the shell's own scheme.
   var deliveries = Promise.resolve();
-  function base64Of(blob) {
-    return new Promise(function (resolve, reject) {
-      var reader = new FileReader();
-      reader.onload = function () { var u = reader.result; resolve(u.slice(u.indexOf(',') + 1)); };
-      reader.onerror = function () { reject(reader.error); };
-      reader.readAsDataURL(blob);
-    });
-  }
-  // XMLHttpRequest: fetch() takes no address of the shell's own scheme.
   function download(url) {
     return new Promise(function (resolve, reject) {
       var x = new XMLHttpRequest();
       x.open('GET', url, true);
-      x.responseType = 'blob';
-      x.onload = function () { if (x.status === 200) resolve(x.response); else reject(new Error('HTTP ' + x.status)); };
+      x.onload = function () { if (x.status === 200) resolve(x.responseText); else reject(new Error('HTTP ' + x.status)); };
       x.onerror = function () { reject(new Error('refused')); };
       x.send();
     });
   }
   function deliverScan(url, id, mime) {
     deliveries = deliveries.then(function () {
-      return download(url).then(base64Of).then(function (data) {
+      return download(url).then(function (data) {
         node.dispatchEvent(new CustomEvent('kalvetor-ui-scan', { detail: [id, mime, data] }));
       });
     }).catch(function (e) { console.error('onScan: ' + e); });

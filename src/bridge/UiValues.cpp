@@ -1,5 +1,6 @@
 #include "bridge/UiValues.h"
 
+#include "bridge/Base64Device.h"
 #include "bridge/SupportedDomains.h"
 #include "bridge/UiResults.h"
 
@@ -58,16 +59,14 @@ void TUiValuesHandler::requestStarted(QWebEngineUrlRequestJob* Job)
         return;
     }
     if (ResultAsked) {
-        QByteArray File, MimeType;
-        if (!FResults->Take(Asked, &File, &MimeType)) {
+        QByteArray File;
+        if (!FResults->Take(Asked, &File)) {
             Job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        // The job reads the file in pieces as the renderer takes them; the
-        // buffer shares the store's bytes, so nothing is copied whole.
-        auto* Body = new QBuffer(Job);
-        Body->setData(File);
-        Job->reply(MimeType, Body);
+        // The page wants Base64 text: the renderer takes it as text, and the
+        // job encodes it piece by piece as it reads, from the store's bytes.
+        Job->reply("text/plain", new TBase64Device(File, Job));
         return;
     }
     const QUrl Top(QUrlQuery(Asked).queryItemValue(u"top"_qs, QUrl::FullyDecoded));

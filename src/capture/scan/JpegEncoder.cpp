@@ -1,6 +1,5 @@
 #include "capture/scan/JpegEncoder.h"
 
-#include "capture/scan/HugePages.h"
 #include "core/Exception.h"
 
 #include <algorithm>
@@ -105,8 +104,9 @@ QByteArray EncodeJpeg(const TRawPage& Page, int Quality)
     if (Page.Width <= 0 || Page.Height <= 0 || (Page.Channels != 1 && Page.Channels != 3))
         throw Exception(u"Pusty obraz ze skanera."_qs);
     // A quarter of the pixels' size holds even a page of noise at quality 90.
+    // In small pages: a page of a form takes a tenth of a huge page, which
+    // would stay resident whole for as long as the file is kept.
     QByteArray Jpeg(static_cast<qsizetype>(std::max<std::size_t>(Page.Bytes() / 4, 64 * 1024)), Qt::Uninitialized);
-    AdviseHugePages(Jpeg.data(), static_cast<std::size_t>(Jpeg.size()));
     TDestination Destination{{}, &Jpeg};
     char Message[JMSG_LENGTH_MAX] = {};
     if (!Encode(Page, Quality, &Destination, Message))

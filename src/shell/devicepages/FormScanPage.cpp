@@ -18,7 +18,7 @@ void TFormScanPage::Deliver(const QString& Id, const QString& MimeType, const QB
         Trace(u"script"_qs, u"onScan withheld from "_qs + Page->url().toString());
         return;
     }
-    const QUrl Address = UI->Results().Add(File, MimeType.toLatin1());
+    const QUrl Address = UI->Results().Add(File);
     Page->runJavaScript(UiScanDeliveryScript(Address, Id, MimeType), UiBridgeWorldId);
 }
 
