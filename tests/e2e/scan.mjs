@@ -238,3 +238,26 @@ test('without a usable scanner library the message box says so; once it is there
   }
   assert.deepEqual(written.scanner, { deviceId: -1, deviceName: '' });
 });
+
+test('a scanner that stops sending ends the scan with a message within 33 s, and no PDF reaches the page',
+  { skip: !process.env.SANE_SIM_DIR && 'the stand-in scanner library is not built' }, async () => {
+    // The stand-in sends nothing after the start of its first page.
+    const s = await open({ env: { LD_LIBRARY_PATH: process.env.SANE_SIM_DIR, SANE_SIM_STALL_PAGE: '1',
+      KALVETOR_AUTO_SCAN: 'device=sim:0' } });
+    try {
+      const mark = s.shell.lines.length;
+      const asked = Date.now();
+      await scanFromDemo(s.page, 'pdf');
+      await s.shell.waitForLine(/^\[shell\] inform: Skaner przestał przesyłać dane \(nic nie nadeszło przez 30 s\)/,
+        60000, mark);
+      const took = Date.now() - asked;
+      assert.ok(took >= 29000 && took < 40000, `ended after ${took} ms`);
+      await s.shell.waitForLine(/^\[shell\] console: TwainTransferComplete: Index-0 Canceled/, 5000, mark);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.deepEqual(await s.calls(), []);
+      // The window still answers the page.
+      assert.match(await s.page.evaluate(() => ui.getVersion()), /_DESKTOP$/);
+    } finally {
+      await s.close();
+    }
+  });
