@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-// Large buffers that are written once from start to end (a scanned page, an
-// image kept in the PDF, a file read back) are faster in 2 MiB
+// Large buffers that are written once from start to end (a scanned page, a
+// large JPEG file, an image kept in the PDF, a file read back) are faster in 2 MiB
 // pages: the first write costs a few page faults instead of thousands, which
 // on a virtual machine is much of the time such a buffer takes.
 //
