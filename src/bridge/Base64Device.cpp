@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-TBase64Device::TBase64Device(const QByteArray& File, QObject* Parent) : QIODevice(Parent), FFile(File)
+TBase64Device::TBase64Device(const QByteArray& File, QObject* Parent)
+    : QIODevice(Parent)
+    , FFile(File)
 {
     // Unbuffered: each read encodes just the piece asked for, at pos().
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);

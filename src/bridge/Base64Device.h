@@ -5,7 +5,8 @@
 
 // A file read as its standard Base64 text (with padding, on one line),
 // encoded piece by piece as it is read: the text is never held whole.
-class TBase64Device : public QIODevice {
+class TBase64Device : public QIODevice
+{
     Q_OBJECT
 public:
     // Opened for reading; File is shared, not copied.

@@ -4,14 +4,17 @@
 
 #include <QRandomGenerator>
 
-namespace {
+namespace
+{
 QString ResultPrefix()
 {
     return QString::fromLatin1(UiValuesScheme) + u"://bridge/result/"_qs;
 }
 }
 
-TUiResults::TUiResults(int LifetimeMs, QObject* Parent) : QObject(Parent), FLifetimeMs(LifetimeMs)
+TUiResults::TUiResults(int LifetimeMs, QObject* Parent)
+    : QObject(Parent)
+    , FLifetimeMs(LifetimeMs)
 {
     FSweep.setSingleShot(true);
     connect(&FSweep, &QTimer::timeout, this, &TUiResults::DropExpired);
@@ -23,8 +26,8 @@ QUrl TUiResults::Add(const QByteArray& File)
     quint64 Words[2];
     QRandomGenerator::system()->fillRange(Words);
     const QString Token = QString::number(Words[0], 16).rightJustified(16, u'0')
-                          + QString::number(Words[1], 16).rightJustified(16, u'0');
-    FFiles.insert(Token, {File, QDeadlineTimer(FLifetimeMs)});
+        + QString::number(Words[1], 16).rightJustified(16, u'0');
+    FFiles.insert(Token, { File, QDeadlineTimer(FLifetimeMs) });
     if (!FSweep.isActive())
         FSweep.start(FLifetimeMs);
     return QUrl(ResultPrefix() + Token);

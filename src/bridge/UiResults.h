@@ -14,7 +14,8 @@
 // of UiValues.h serves it once (as Base64 text, TBase64Device), to a
 // supported initiator, and only within LifetimeMs of being added; then it
 // is gone.
-class TUiResults : public QObject {
+class TUiResults : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int DefaultLifetimeMs = 60000;

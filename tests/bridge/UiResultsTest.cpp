@@ -1,17 +1,18 @@
-#include "bridge/Base64Device.h"
 #include "bridge/UiResults.h"
+#include "bridge/Base64Device.h"
 #include "bridge/UiValues.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 void Application()
 {
     static int Argc = 1;
     static char Name[] = "test_bridge";
-    static char* Argv[] = {Name, nullptr};
+    static char* Argv[] = { Name, nullptr };
     static QCoreApplication* Instance = new QCoreApplication(Argc, Argv);
     Q_UNUSED(Instance);
 }
@@ -30,8 +31,8 @@ TEST(UiResults, AFileIsTakenOnceAtItsOwnUnguessableAddressAndOnlyWithinItsLifeti
 
     QByteArray File;
     // Addresses that are not one the store gave out.
-    for (const QString& Asked : {u"kalvetor-ui://bridge/result/"_qs, u"kalvetor-ui://bridge/result/0"_qs,
-                                 First.toString() + u"0"_qs, First.toString().toUpper(), u"https://bridge/result/x"_qs})
+    for (const QString& Asked : { u"kalvetor-ui://bridge/result/"_qs, u"kalvetor-ui://bridge/result/0"_qs,
+             First.toString() + u"0"_qs, First.toString().toUpper(), u"https://bridge/result/x"_qs })
         EXPECT_FALSE(Results.Take(QUrl(Asked), &File)) << Asked.toStdString();
 
     ASSERT_TRUE(Results.Take(First, &File));
@@ -59,8 +60,8 @@ TEST(Base64Device, ReadsTheFilesStandardBase64InPiecesOfAnySize)
         File += char(I * 37 % 256);
     // Lengths that leave 0, 1 and 2 bytes over a whole group, and reads
     // that end inside a group.
-    for (const int Length : {0, 1, 2, 3, 4, 5, 999, 1000})
-        for (const int Piece : {1, 3, 4, 7, 4096}) {
+    for (const int Length : { 0, 1, 2, 3, 4, 5, 999, 1000 })
+        for (const int Piece : { 1, 3, 4, 7, 4096 }) {
             const QByteArray Part = File.left(Length);
             TBase64Device Device(Part);
             EXPECT_EQ(Device.size(), Part.toBase64().size());

@@ -13,8 +13,9 @@
 #include <memory>
 #include <optional>
 
-namespace {
-constexpr TScanAcquisition::TLimits Limits{400, 150};
+namespace
+{
+constexpr TScanAcquisition::TLimits Limits { 400, 150 };
 
 // Ends every stall of the stand-in, so a reader it holds comes out.
 void ReleaseStalls()
@@ -33,7 +34,7 @@ TEST(ScanAcquisition, AScannerThatStopsSendingEndsTheScanWithAMessageWithinItsLi
     TestApplication();
     const auto Library = TSaneLibrary::Open(QString::fromUtf8(SANE_SIM_LIBRARY));
     // A backend whose cancel wakes the stalled read, and one that ignores it.
-    for (const bool Deaf : {false, true}) {
+    for (const bool Deaf : { false, true }) {
         SCOPED_TRACE(Deaf ? "deaf to cancel" : "cancel wakes it");
         qputenv("SANE_SIM_PAGES", "4");
         qputenv("SANE_SIM_STALL_PAGE", "2");
@@ -45,7 +46,7 @@ TEST(ScanAcquisition, AScannerThatStopsSendingEndsTheScanWithAMessageWithinItsLi
         std::optional<std::pair<bool, QString>> End;
         QObject::connect(Acquisition.get(), &TScanAcquisition::PageScanned, [&] { ++Pages; });
         QObject::connect(Acquisition.get(), &TScanAcquisition::Ended,
-                         [&](bool Cancelled, const QString& Failure) { End.emplace(Cancelled, Failure); });
+            [&](bool Cancelled, const QString& Failure) { End.emplace(Cancelled, Failure); });
         QElapsedTimer Clock;
         Clock.start();
         Acquisition->start();

@@ -10,16 +10,22 @@
 #include <algorithm>
 #include <new>
 
-namespace {
+namespace
+{
 qint64 NowMs()
 {
     return QDeadlineTimer::current().deadline();
 }
 }
 
-TScanAcquisition::TScanAcquisition(TSaneDevice& Device, int PageLimit, int Resolution, int Quality, TLimits Limits)
-    : FDevice(Device), FPageLimit(PageLimit), FResolution(Resolution), FQuality(Quality), FLimits(Limits),
-      FActivity(NowMs())
+TScanAcquisition::TScanAcquisition(
+    TSaneDevice& Device, int PageLimit, int Resolution, int Quality, TLimits Limits)
+    : FDevice(Device)
+    , FPageLimit(PageLimit)
+    , FResolution(Resolution)
+    , FQuality(Quality)
+    , FLimits(Limits)
+    , FActivity(NowMs())
 {
     qRegisterMetaType<TScannedPage>();
     FWatch.setInterval(std::clamp(FLimits.StallMs / 4, 10, 1000));
@@ -38,8 +44,9 @@ TScanAcquisition::~TScanAcquisition()
 
 QString TScanAcquisition::StalledText(int StallMs)
 {
-    return QStringLiteral("Skaner przestał przesyłać dane (nic nie nadeszło przez %1 s), więc skanowanie przerwano. "
-                          "Sprawdź skaner i jego połączenie z komputerem, a potem zeskanuj dokument jeszcze raz.")
+    return QStringLiteral(
+        "Skaner przestał przesyłać dane (nic nie nadeszło przez %1 s), więc skanowanie przerwano. "
+        "Sprawdź skaner i jego połączenie z komputerem, a potem zeskanuj dokument jeszcze raz.")
         .arg(StallMs / 1000.0, 0, 'g', 3);
 }
 
@@ -133,7 +140,7 @@ void TScanAcquisition::run()
                 break;
             }
             Page.Resolution = FResolution;
-            TScannedPage Scanned{EncodeJpeg(Page, FQuality), QSize(Page.Width, Page.Height)};
+            TScannedPage Scanned { EncodeJpeg(Page, FQuality), QSize(Page.Width, Page.Height) };
             ++Count;
             emit PageScanned(Scanned);
         }

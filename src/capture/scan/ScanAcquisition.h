@@ -28,7 +28,8 @@ struct TScanLimits {
 // the library from a helper thread, and one grace later the acquisition
 // ends anyway (Abandoned). The object must then live on until Finished;
 // AllDone says when.
-class TScanAcquisition : public QThread {
+class TScanAcquisition : public QThread
+{
     Q_OBJECT
 public:
     using TLimits = TScanLimits;
@@ -76,10 +77,10 @@ private:
     const int FResolution;
     const int FQuality;
     const TLimits FLimits;
-    std::atomic<bool> FCancel{false};
-    std::atomic<bool> FStalled{false};
+    std::atomic<bool> FCancel { false };
+    std::atomic<bool> FStalled { false };
     // Whoever ends first (the reading thread or the watch) sends Ended.
-    std::atomic<bool> FEnded{false};
+    std::atomic<bool> FEnded { false };
     // Milliseconds on the monotonic clock of the scanner's last sign of life.
     std::atomic<qint64> FActivity;
     // Main thread only.

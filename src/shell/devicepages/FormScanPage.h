@@ -5,9 +5,13 @@
 class TFormBase;
 
 // The scan flow's view of a window's page.
-class TFormScanPage : public IScanPage {
+class TFormScanPage : public IScanPage
+{
 public:
-    explicit TFormScanPage(TFormBase& Form) : FForm(Form) {}
+    explicit TFormScanPage(TFormBase& Form)
+        : FForm(Form)
+    {
+    }
 
     // The file waits in the shell's results for the page's isolated world,
     // which fetches it and calls onScan: no script carries the file.

@@ -9,15 +9,16 @@
 
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
+namespace
+{
 constexpr int Side = 64;
 
 struct TScanner {
     int Pages = 3;
     int StallPage = 0;
     bool Deaf = false;
-    int Page = 0;          // the page under way, from 1
-    int Sent = 0;          // bytes of it sent
+    int Page = 0; // the page under way, from 1
+    int Sent = 0; // bytes of it sent
     bool Cancelled = false;
 };
 
@@ -33,11 +34,10 @@ int EnvNumber(const char* Name, int Default)
     return Text && *Text ? std::atoi(Text) : Default;
 }
 
-const SANE_Device Device{"sim:0", "Kalvetor", "stand-in", "sheetfed scanner"};
-const SANE_Device* DeviceList[] = {&Device, nullptr};
-const SANE_Option_Descriptor OptionCount{
-    "", "Number of options", "", SANE_TYPE_INT, SANE_UNIT_NONE, sizeof(SANE_Word), SANE_CAP_SOFT_DETECT,
-    SANE_CONSTRAINT_NONE, {nullptr}};
+const SANE_Device Device { "sim:0", "Kalvetor", "stand-in", "sheetfed scanner" };
+const SANE_Device* DeviceList[] = { &Device, nullptr };
+const SANE_Option_Descriptor OptionCount { "", "Number of options", "", SANE_TYPE_INT, SANE_UNIT_NONE,
+    sizeof(SANE_Word), SANE_CAP_SOFT_DETECT, SANE_CONSTRAINT_NONE, { nullptr } };
 }
 
 SIM_EXPORT SANE_Status sane_init(SANE_Int* Version, SANE_Auth_Callback)
@@ -47,7 +47,7 @@ SIM_EXPORT SANE_Status sane_init(SANE_Int* Version, SANE_Auth_Callback)
     return SANE_STATUS_GOOD;
 }
 
-SIM_EXPORT void sane_exit() {}
+SIM_EXPORT void sane_exit() { }
 
 SIM_EXPORT SANE_Status sane_get_devices(const SANE_Device*** List, SANE_Bool)
 {
@@ -62,8 +62,8 @@ SIM_EXPORT SANE_Status sane_open(SANE_String_Const Name, SANE_Handle* Handle)
     std::lock_guard<std::mutex> Guard(Lock);
     if (Open)
         return SANE_STATUS_DEVICE_BUSY;
-    Scanner = TScanner{EnvNumber("SANE_SIM_PAGES", 3), EnvNumber("SANE_SIM_STALL_PAGE", 0),
-                       EnvNumber("SANE_SIM_STALL_DEAF", 0) != 0};
+    Scanner = TScanner { EnvNumber("SANE_SIM_PAGES", 3), EnvNumber("SANE_SIM_STALL_PAGE", 0),
+        EnvNumber("SANE_SIM_STALL_DEAF", 0) != 0 };
     Open = true;
     *Handle = &Scanner;
     return SANE_STATUS_GOOD;
@@ -80,7 +80,8 @@ SIM_EXPORT const SANE_Option_Descriptor* sane_get_option_descriptor(SANE_Handle,
     return Option == 0 ? &OptionCount : nullptr;
 }
 
-SIM_EXPORT SANE_Status sane_control_option(SANE_Handle, SANE_Int Option, SANE_Action Action, void* Value, SANE_Int*)
+SIM_EXPORT SANE_Status sane_control_option(
+    SANE_Handle, SANE_Int Option, SANE_Action Action, void* Value, SANE_Int*)
 {
     if (Option != 0 || Action != SANE_ACTION_GET_VALUE)
         return SANE_STATUS_INVAL;
@@ -90,7 +91,7 @@ SIM_EXPORT SANE_Status sane_control_option(SANE_Handle, SANE_Int Option, SANE_Ac
 
 SIM_EXPORT SANE_Status sane_get_parameters(SANE_Handle, SANE_Parameters* P)
 {
-    *P = {SANE_FRAME_GRAY, SANE_TRUE, Side, Side, Side, 8};
+    *P = { SANE_FRAME_GRAY, SANE_TRUE, Side, Side, Side, 8 };
     return SANE_STATUS_GOOD;
 }
 
