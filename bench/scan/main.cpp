@@ -8,6 +8,7 @@
 // 2. Peak memory of a 20-page PDF scan, in a process of its own, against
 //    the finished PDF's size plus one page's raw pixels.
 
+#include "capture/scan/HugePages.h"
 #include "capture/scan/SaneDevice.h"
 #include "capture/scan/SaneLibrary.h"
 #include "capture/scan/SaneSession.h"
@@ -272,6 +273,8 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the shell does at its start.
+    PinLargeBlockThresholds();
     QCoreApplication App(argc, argv);
     const QStringList Args = App.arguments();
     const bool Quick = Args.contains(u"--quick"_qs);

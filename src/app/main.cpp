@@ -2,6 +2,7 @@
 // data module, then the main window; at the end the window goes first, then
 // the data module writes the settings, then the runtime shuts down with the
 // application object.
+#include "capture/scan/HugePages.h"
 #include "capture/scan/ScanDialogs.h"
 #include "settings/AppVersionInfo.h"
 #include "shell/browser/BrowserRuntime.h"
@@ -31,6 +32,8 @@ void RequestStop(int)
 
 int main(int argc, char* argv[])
 {
+    // A scan's buffers leave with the scan, not at the program's end.
+    PinLargeBlockThresholds();
     QCoreApplication::setApplicationName(u"Kalvetor UI"_qs);
     QCoreApplication::setOrganizationName(u"Kalvetor"_qs);
     QStringList Arguments;

@@ -62,10 +62,17 @@ const char* const PageRuntime = R"JS(
     window.settings = e.detail;
     if (typeof ui.loadSettings === 'function') ui.loadSettings(window.settings);
   }
+  // A file the shell delivers: the page's onScan with the arguments it
+  // has always had.
+  function scanned(e) {
+    var d = e.detail;
+    if (Array.isArray(d) && d.length === 3) onScan(d[0], d[1], d[2]);
+  }
   function take(e) {
     if (node || !e.relatedTarget) return;
     node = e.relatedTarget;
     node.addEventListener('kalvetor-ui-settings', pushed);
+    node.addEventListener('kalvetor-ui-scan', scanned);
     document.removeEventListener('kalvetor-ui-bridge', take);
   }
   document.addEventListener('kalvetor-ui-bridge', take);
@@ -228,7 +235,29 @@ const char* const BridgeRuntime = R"JS(
   function settingsPushed() {
     if (load()) node.dispatchEvent(new CustomEvent('kalvetor-ui-settings', { detail: values.settings }));
   }
-  window[KEY] = { handle: handle, pushed: settingsPushed };
+  // A scan's file, fetched from the shell's address for it (served once,
+  // to this document's origin only, as Base64 text) and handed to the page.
+  // The page never has to parse a script the size of the document; files
+  // reach the page in the order the shell sent them. XMLHttpRequest:
+  // fetch() takes no address of the shell's own scheme.
+  var deliveries = Promise.resolve();
+  function download(url) {
+    return new Promise(function (resolve, reject) {
+      var x = new XMLHttpRequest();
+      x.open('GET', url, true);
+      x.onload = function () { if (x.status === 200) resolve(x.responseText); else reject(new Error('HTTP ' + x.status)); };
+      x.onerror = function () { reject(new Error('refused')); };
+      x.send();
+    });
+  }
+  function deliverScan(url, id, mime) {
+    deliveries = deliveries.then(function () {
+      return download(url).then(function (data) {
+        node.dispatchEvent(new CustomEvent('kalvetor-ui-scan', { detail: [id, mime, data] }));
+      });
+    }).catch(function (e) { console.error('onScan: ' + e); });
+  }
+  window[KEY] = { handle: handle, pushed: settingsPushed, scan: deliverScan };
 )JS";
 
 const char* KindName(TKind Kind)
@@ -275,6 +304,13 @@ QString BuildUiBridgeScript(const QString& WebChannelJs)
     S += QString::fromLatin1(BridgeRuntime);
     S += u"})();\n"_qs;
     return S;
+}
+
+QString UiScanDeliveryScript(const QUrl& File, const QString& Id, const QString& MimeType)
+{
+    const QString Key = QString::fromLatin1(BridgeKey);
+    return u"if (window."_qs + Key + u") window."_qs + Key + u".scan("_qs + JsStringLiteral(File.toString()) + u", "_qs
+           + JsStringLiteral(Id) + u", "_qs + JsStringLiteral(MimeType) + u");"_qs;
 }
 
 QString UiSettingsPushedScript()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // The `ui` object lives in two JavaScript worlds of every document. The
 // page's world gets `ui` itself: 28 functions that hand each call, through
@@ -28,3 +29,7 @@ QString BuildUiBridgeScript(const QString& WebChannelJs);
 // Run in the isolated world of a window's main frame after the shell pushed
 // its settings: the document's copy is read again at its next use.
 QString UiSettingsPushedScript();
+// Run in the isolated world of a window's main frame: fetches File (an
+// address of TUiResults) and calls the page's onScan(Id, MimeType, the file
+// in Base64), after the files sent before it.
+QString UiScanDeliveryScript(const QUrl& File, const QString& Id, const QString& MimeType);

@@ -1,6 +1,8 @@
 #include "bridge/UiValues.h"
 
+#include "bridge/Base64Device.h"
 #include "bridge/SupportedDomains.h"
+#include "bridge/UiResults.h"
 
 #include <QBuffer>
 #include <QUrlQuery>
@@ -37,9 +39,10 @@ QByteArray UiValuesJson(const TUiPageValues& Values, bool TopSupported)
     return QByteArray::fromStdString(J.dump());
 }
 
-TUiValuesHandler::TUiValuesHandler(TDomains Domains, TValues Values, TRefused Refused, QObject* Parent)
+TUiValuesHandler::TUiValuesHandler(TDomains Domains, TValues Values, TRefused Refused, TUiResults* Results,
+                                   QObject* Parent)
     : QWebEngineUrlSchemeHandler(Parent), FDomains(std::move(Domains)), FValues(std::move(Values)),
-      FRefused(std::move(Refused))
+      FRefused(std::move(Refused)), FResults(Results)
 {
 }
 
@@ -48,10 +51,22 @@ void TUiValuesHandler::requestStarted(QWebEngineUrlRequestJob* Job)
     const QUrl Asked = Job->requestUrl();
     const QUrl Initiator = Job->initiator();
     const QStringList Domains = FDomains();
-    if (Job->requestMethod() != "GET" || Asked.adjusted(QUrl::RemoveQuery) != QUrl(QString::fromLatin1(UiValuesUrl))
-        || !IsSupportedUrl(Initiator, Domains)) {
+    const bool ValuesAsked = Asked.adjusted(QUrl::RemoveQuery) == QUrl(QString::fromLatin1(UiValuesUrl));
+    const bool ResultAsked = FResults && TUiResults::IsResultUrl(Asked);
+    if (Job->requestMethod() != "GET" || !(ValuesAsked || ResultAsked) || !IsSupportedUrl(Initiator, Domains)) {
         FRefused(Initiator.toString());
         Job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    if (ResultAsked) {
+        QByteArray File;
+        if (!FResults->Take(Asked, &File)) {
+            Job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        // The page wants Base64 text: the renderer takes it as text, and the
+        // job encodes it piece by piece as it reads, from the store's bytes.
+        Job->reply("text/plain", new TBase64Device(File, Job));
         return;
     }
     const QUrl Top(QUrlQuery(Asked).queryItemValue(u"top"_qs, QUrl::FullyDecoded));

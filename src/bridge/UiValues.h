@@ -6,6 +6,8 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <functional>
 
+class TUiResults;
+
 // What the page's `ui` answers without asking the window: the workstation's
 // key and name, the version, the protocol and port lists and the settings
 // copy. They leave the shell only as the answer to a request for
@@ -49,6 +51,8 @@ QString SettingsPushText(const QString& Json);
 // SettingsPushText) and "topSupported".
 QByteArray UiValuesJson(const TUiPageValues& Values, bool TopSupported);
 
+// The scheme's handler: UiValuesUrl, and the files of TUiResults at their
+// addresses (each once), both only to a document of a supported origin.
 class TUiValuesHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
@@ -56,7 +60,9 @@ public:
     using TValues = std::function<TUiPageValues()>;
     using TRefused = std::function<void(const QString& Initiator)>;
 
-    TUiValuesHandler(TDomains Domains, TValues Values, TRefused Refused, QObject* Parent = nullptr);
+    // Results may be null: then only the values are served.
+    TUiValuesHandler(TDomains Domains, TValues Values, TRefused Refused, TUiResults* Results = nullptr,
+                     QObject* Parent = nullptr);
 
     void requestStarted(QWebEngineUrlRequestJob* Job) override;
 
@@ -64,4 +70,5 @@ private:
     TDomains FDomains;
     TValues FValues;
     TRefused FRefused;
+    TUiResults* FResults;
 };

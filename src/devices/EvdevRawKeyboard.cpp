@@ -132,15 +132,29 @@ void TEvdevRawKeyboard::Open(const QString& Node)
     FReaders.push_back(std::move(Reader));
 }
 
-void TEvdevRawKeyboard::ReadFrom(TReader* Reader)
+void TEvdevRawKeyboard::Poll()
+{
+    // Reading may close a reader (a device gone), so over a copy.
+    std::vector<TReader*> Readers;
+    for (const auto& R : FReaders)
+        Readers.push_back(R.get());
+    const auto IsOpen = [this](TReader* R) {
+        return std::any_of(FReaders.begin(), FReaders.end(), [R](const auto& Open) { return Open.get() == R; });
+    };
+    for (TReader* R : Readers)
+        while (IsOpen(R) && ReadFrom(R)) {
+        }
+}
+
+bool TEvdevRawKeyboard::ReadFrom(TReader* Reader)
 {
     char Buffer[64 * sizeof(input_event)];
     const ssize_t N = ::read(Reader->Fd, Buffer, sizeof Buffer);
     if (N < 0) {
         if (errno == EAGAIN || errno == EINTR)
-            return;
+            return false;
         Close(Reader, true); // ENODEV: unplugged
-        return;
+        return false;
     }
     if (N == 0) {
         // The writer of a pipe went away; a later one may come.
@@ -149,7 +163,7 @@ void TEvdevRawKeyboard::ReadFrom(TReader* Reader)
         Close(Reader, !Exists);
         if (Exists)
             Open(Node);
-        return;
+        return false;
     }
     Reader->Pending.append(Buffer, N);
     const qint64 Handle = Reader->Handle;
@@ -161,8 +175,9 @@ void TEvdevRawKeyboard::ReadFrom(TReader* Reader)
         std::memcpy(&E, Events.constData() + At, sizeof E);
         // Value 2 is the key repeating, which Windows reports as key-downs.
         if (E.type == EV_KEY && E.value >= 0 && E.value <= 2)
-            Report(E.code, E.value == 0, Handle);
+            Report(E.code, E.value == 0, Handle, qint64(E.input_event_sec) * 1000 + E.input_event_usec / 1000);
     }
+    return true;
 }
 
 void TEvdevRawKeyboard::Close(TReader* Reader, bool Gone)

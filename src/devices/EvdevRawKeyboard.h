@@ -26,6 +26,7 @@ public:
     QString Kind() const override { return u"evdev"_qs; }
     void SetEnabled(bool Value) override;
     void Enumerate() override;
+    void Poll() override;
 
 private:
     struct TReader;
@@ -36,7 +37,8 @@ private:
     void WatchInputDir();
     void OpenNewNodes();
     void Open(const QString& Node);
-    void ReadFrom(TReader* Reader);
+    // False when nothing was waiting (or the reader closed).
+    bool ReadFrom(TReader* Reader);
     void Close(TReader* Reader, bool Gone);
 
     QString FRoot;

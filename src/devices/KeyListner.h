@@ -12,8 +12,9 @@ class TKeyListner : public QObject
 public:
     using QObject::QObject;
 
-    virtual void KeyDown(int Key, const QString& DeviceName) = 0;
-    virtual void KeyUp(int Key, const QString& DeviceName) = 0;
+    // TimeMs: the event's own time (TRawKeyboard::TKeyHandler).
+    virtual void KeyDown(int Key, const QString& DeviceName, qint64 TimeMs) = 0;
+    virtual void KeyUp(int Key, const QString& DeviceName, qint64 TimeMs) = 0;
     virtual bool IsListening() const = 0;
     virtual bool IsPairing() const = 0;
     // The characters of a code still being typed.

@@ -38,7 +38,8 @@ TRawInput::TRawInput(std::unique_ptr<TRawKeyboard> Keyboard, QObject* Parent)
     : QObject(Parent)
     , FKeyboard(std::move(Keyboard))
 {
-    FKeyboard->SetOnKey([this](int Key, bool IsUp, qint64 Handle) { KeyEvent(Key, IsUp, Handle); });
+    FKeyboard->SetOnKey(
+        [this](int Key, bool IsUp, qint64 Handle, qint64 TimeMs) { KeyEvent(Key, IsUp, Handle, TimeMs); });
 }
 
 TRawInput::~TRawInput()
@@ -101,7 +102,7 @@ void TRawInput::CodeFinished()
     FTyping = false;
 }
 
-void TRawInput::KeyEvent(int Key, bool IsUp, qint64 Handle)
+void TRawInput::KeyEvent(int Key, bool IsUp, qint64 Handle, qint64 TimeMs)
 {
     if (IgnoredKey(Key))
         return;
@@ -130,9 +131,9 @@ void TRawInput::KeyEvent(int Key, bool IsUp, qint64 Handle)
                     continue;
                 Offered.insert(L);
                 if (IsUp)
-                    L->KeyUp(Key, Name);
+                    L->KeyUp(Key, Name, TimeMs);
                 else
-                    L->KeyDown(Key, Name);
+                    L->KeyDown(Key, Name, TimeMs);
             }
         } catch (...) {
             // The list's listeners stop receiving this device's keys until

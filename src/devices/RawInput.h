@@ -70,7 +70,7 @@ public:
     std::function<void(const QString& Line)> OnLog;
 
 private:
-    void KeyEvent(int Key, bool IsUp, qint64 Handle);
+    void KeyEvent(int Key, bool IsUp, qint64 Handle, qint64 TimeMs);
     TListners* FindList(const QString& Name) const;
 
     std::unique_ptr<TRawKeyboard> FKeyboard;

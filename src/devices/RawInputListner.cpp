@@ -16,7 +16,7 @@ TRawInputListner::TRawInputListner(QObject* Owner, TRawInput* RawInput)
     : TKeyListner(Owner)
     , FRawInput(RawInput)
 {
-    FTimer.setInterval(100);
+    FTimer.setInterval(PauseMs);
     // A coarse timer may fire 5 % early or late; the pause is the code's end.
     FTimer.setTimerType(Qt::PreciseTimer);
     connect(&FTimer, &QTimer::timeout, this, &TRawInputListner::TimerTick);
@@ -121,8 +121,18 @@ void TRawInputListner::Unpair()
     SetActive(false);
 }
 
-void TRawInputListner::KeyDown(int Key, const QString& Name)
+void TRawInputListner::EndCodeBefore(qint64 TimeMs)
 {
+    if (!FBuffer.isEmpty() && TimeMs - FLastKeyMs >= PauseMs) {
+        FTimer.stop();
+        FinishAfterPause();
+    }
+}
+
+void TRawInputListner::KeyDown(int Key, const QString& Name, qint64 TimeMs)
+{
+    if (SameName(FDeviceName, Name) || IsPairing())
+        EndCodeBefore(TimeMs);
     if (IsPairing() && Key == 27)
         CancelPairing();
     // While pairing, the device of the latest key-down is the candidate.
@@ -136,8 +146,11 @@ void TRawInputListner::KeyDown(int Key, const QString& Name)
     }
 }
 
-void TRawInputListner::KeyUp(int Key, const QString& Name)
+void TRawInputListner::KeyUp(int Key, const QString& Name, qint64 TimeMs)
 {
+    if (!SameName(FDeviceName, Name) && !IsPairing())
+        return;
+    EndCodeBefore(TimeMs);
     if (!SameName(FDeviceName, Name) && !IsPairing())
         return;
     switch (Key) {
@@ -150,6 +163,7 @@ void TRawInputListner::KeyUp(int Key, const QString& Name)
         return;
     default:
         FBuffer += VirtualKeyText(Key);
+        FLastKeyMs = TimeMs;
         FTimer.start();
         return;
     }
@@ -161,11 +175,25 @@ void TRawInputListner::TimerTick()
         FTimer.stop();
         return;
     }
+    // Keys that arrived while the thread was busy come first: one within the
+    // pause continues the code (and starts the timer again), one after it
+    // has ended the code already.
+    const QString Before = FBuffer;
+    const qint64 LastKey = FLastKeyMs;
+    const QPointer<TRawInputListner> Self(this);
+    FRawInput->Keyboard().Poll();
+    if (!Self || !FRawInput || FBuffer != Before || FLastKeyMs != LastKey)
+        return;
     // Without a key-down from a listened device since the last code, the
     // timer keeps ticking.
     if (!FRawInput->Typing())
         return;
     FTimer.stop();
+    FinishAfterPause();
+}
+
+void TRawInputListner::FinishAfterPause()
+{
     const QString Device = FDeviceName;
     try {
         FinishCode();

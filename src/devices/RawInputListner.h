@@ -11,6 +11,12 @@ class TRawInput;
 // One role of one window (the barcode scanner, the RFID reader): collects
 // the keys of its paired device into codes that end with a pause of 100 ms,
 // or, while pairing, adopts the device that types a code.
+//
+// The pause is measured on the key events' own times: a key that comes
+// 100 ms or more after the code's last key ends that code first, however
+// late the window's thread reads both. The timer only ends a code that
+// nothing follows; when it fires, keys already typed but not yet read are
+// taken first, so a busy thread never joins two codes nor splits one.
 class TRawInputListner : public TKeyListner
 {
     Q_OBJECT
@@ -40,8 +46,10 @@ public:
     void Unpair();
 
     // Key events the manager offers.
-    void KeyDown(int Key, const QString& Name) override;
-    void KeyUp(int Key, const QString& Name) override;
+    static constexpr int PauseMs = 100;
+
+    void KeyDown(int Key, const QString& Name, qint64 TimeMs) override;
+    void KeyUp(int Key, const QString& Name, qint64 TimeMs) override;
 
     std::function<void(TRawInputListner* Sender, const QString& Code, const QString& DeviceName)> OnCode;
     std::function<void(TRawInputListner* Sender, const QString& DeviceName)> OnPaired;
@@ -52,11 +60,18 @@ private:
     void SetPairing(bool Value);
     void FinishCode();
     void TimerTick();
+    // Ends the code being collected when TimeMs is a pause after its last
+    // key.
+    void EndCodeBefore(qint64 TimeMs);
+    // FinishCode as the pause ends it: an error stops the device's listeners.
+    void FinishAfterPause();
     void UpdateKeyboard();
 
     QPointer<TRawInput> FRawInput;
     QString FDeviceName;
     bool FActive = false;
     QString FBuffer;
+    // The event time of the key that last went into FBuffer.
+    qint64 FLastKeyMs = 0;
     QTimer FTimer;
 };

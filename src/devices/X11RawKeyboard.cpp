@@ -166,6 +166,7 @@ void TX11RawKeyboard::Drain()
         int Code = -1;
         bool IsUp = false;
         qint64 Source = 0;
+        qint64 Time = 0;
         bool DevicesChanged = false;
         switch (Cookie->evtype) {
         case XI_RawKeyPress:
@@ -174,6 +175,13 @@ void TX11RawKeyboard::Drain()
             Code = Raw->detail - EvdevKeycodeOffset;
             IsUp = Cookie->evtype == XI_RawKeyRelease;
             Source = Raw->sourceid ? Raw->sourceid : Raw->deviceid;
+            // Server time wraps after 49 days; only the steps count.
+            if (FTime == 0)
+                FTime = qint64(Raw->time);
+            else
+                FTime += qint64(quint32(Raw->time - FLastServerTime));
+            FLastServerTime = Raw->time;
+            Time = FTime;
             break;
         }
         case XI_PropertyEvent:
@@ -195,6 +203,6 @@ void TX11RawKeyboard::Drain()
         if (DevicesChanged)
             Enumerate();
         else if (Code >= 0)
-            Report(Code, IsUp, Source);
+            Report(Code, IsUp, Source, Time);
     }
 }

@@ -52,10 +52,10 @@ TEST(RawInputListner, ControlEndsACodeAtOnceAndEscapeCancelsPairing)
     QStringList Codes;
     L.OnCode = [&](TRawInputListner*, const QString& Code, const QString&) { Codes << Code; };
     for (int Key : { '1', '2', '3', '4', '5', '6' }) {
-        L.KeyDown(Key, Device);
-        L.KeyUp(Key, Device);
+        L.KeyDown(Key, Device, 0);
+        L.KeyUp(Key, Device, 0);
     }
-    L.KeyUp(17, Device); // no pause needed
+    L.KeyUp(17, Device, 0); // no pause needed
     EXPECT_EQ(Codes, QStringList { u"123456"_qs });
 
     int Cancelled = 0;
@@ -64,11 +64,46 @@ TEST(RawInputListner, ControlEndsACodeAtOnceAndEscapeCancelsPairing)
         EXPECT_TRUE(Name.isEmpty());
     };
     L.StartPairing();
-    L.KeyDown('1', u"X11#keyboard"_qs);
-    L.KeyDown(27, u"X11#keyboard"_qs);
+    L.KeyDown('1', u"X11#keyboard"_qs, 0);
+    L.KeyDown(27, u"X11#keyboard"_qs, 0);
     EXPECT_EQ(Cancelled, 1);
     EXPECT_FALSE(L.IsPairing());
     EXPECT_TRUE(L.DeviceName().isEmpty());
+}
+
+TEST(RawInputListner, TheKeysOwnTimesDecideWhereACodeEndsHoweverLateTheyAreRead)
+{
+    // Keys handed over in one burst, as after a busy spell of the window's
+    // thread; no timer gets a chance in between.
+    TIdleManager M;
+    TRawInputListner L(nullptr, &M.RawInput);
+    const QString Device = u"X11#scanner XTEST keyboard"_qs;
+    L.SetDeviceName(Device);
+    L.SetActive(true);
+    QStringList Codes;
+    L.OnCode = [&](TRawInputListner*, const QString& Code, const QString&) { Codes << Code; };
+    const struct {
+        const char* Keys;
+        qint64 Gap; // ms from the last key-up to this text's first key-down (its key-up 1 ms later)
+    } Typed[] = {
+        {"1111111", 0},
+        {"2222222", 180}, // after a pause: a code of its own
+        {"333", 98},      // key-ups 99 ms apart: the same code goes on
+        {"4444444", 100}, // the pause has passed by this key-down: the code ended
+    };
+    qint64 Time = 1000;
+    for (const auto& T : Typed) {
+        Time += T.Gap;
+        for (const char* K = T.Keys; *K; ++K) {
+            if (K != T.Keys)
+                Time += 2;
+            L.KeyDown(*K, Device, Time);
+            L.KeyUp(*K, Device, Time + 1);
+        }
+        ++Time;
+    }
+    EXPECT_EQ(Codes, (QStringList{u"1111111"_qs, u"2222222333"_qs}));
+    EXPECT_EQ(L.Buffer(), u"4444444"_qs) << "the last code waits for its pause";
 }
 
 TEST(NormalizeDevicePath, DropsThePortOfAFourPartPathOnly)

@@ -9,6 +9,8 @@
 #include "devices/X11RawKeyboard.h"
 
 #include <QFile>
+#include <QTest>
+#include <QThread>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -57,8 +59,9 @@ protected:
 
     // A new keyboard device. With a Port it has a USB identity (the
     // simulator's vendor and product, and Serial) plugged into that port;
-    // without a serial number each device is a unit of its own.
-    std::unique_ptr<TKeyboardSim> Plug(const QString& Port = {}, QString Serial = {})
+    // without a serial number each device is a unit of its own. Extra
+    // goes last: options and texts that the device types on its own.
+    std::unique_ptr<TKeyboardSim> Plug(const QString& Port = {}, QString Serial = {}, const QStringList& Extra = {})
     {
         static int Count = 0;
         ++Count;
@@ -76,7 +79,7 @@ protected:
         if (!Port.isEmpty())
             Args << u"--phys"_qs << Port + u"/input0"_qs;
         Args << u"--serial"_qs << Serial;
-        Args << u"--remove"_qs;
+        Args << u"--remove"_qs << Extra;
         return std::make_unique<TKeyboardSim>(Args);
     }
 
@@ -306,6 +309,32 @@ TEST_P(RawInputBackend, AnErrorWhileAKeyIsOfferedEmptiesThatListOnly)
     Scanner->Type(u"4006381333931"_qs);
     ASSERT_TRUE(WaitUntil([&] { return RawInput->GetListners(Name).IsEmpty(); }));
     EXPECT_FALSE(RawInput->Enabled());
+}
+
+TEST_P(RawInputBackend, CodesStayWholeAndSeparateWhileTheWindowThreadIsHeld)
+{
+    // The device types on its own clock: a pairing code, then codes 180 ms
+    // apart, while this thread is busy for 150 ms at a time and reads the
+    // keys in bursts, long after the 100 ms pause has passed.
+    const QStringList Codes{u"5901234123457"_qs, u"4006381333931"_qs, u"0176716049600"_qs, u"0177481481700"_qs,
+                            u"9788301000000"_qs, u"5000112637922"_qs, u"20210517"_qs,      u"123456789012"_qs};
+    THeard Heard;
+    TRawInputListner* L = NewListner(Heard);
+    // As the window does from the stored pairing, at once.
+    L->OnPaired = [&Heard, L](TRawInputListner*, const QString& Name) {
+        Heard.Paired << Name;
+        L->SetDeviceName(Name);
+        L->SetActive(true);
+    };
+    L->StartPairing();
+    auto Scanner = Plug({}, {}, QStringList{u"--pause-ms"_qs, u"180"_qs, u"987654321"_qs} + Codes);
+    for (int Held = 0; Held < 60 && Heard.Codes.size() < Codes.size(); ++Held) {
+        QThread::msleep(150);
+        QTest::qWait(5);
+    }
+    WaitUntil([&] { return Heard.Codes.size() >= Codes.size(); }, 2000);
+    EXPECT_EQ(Heard.Paired.size(), 1);
+    EXPECT_EQ(Heard.Codes, Codes);
 }
 
 // A stream of input_event records as read from a real event node (key

@@ -173,7 +173,7 @@ describe('with the test backend\'s scanners', () => {
     assert.deepEqual([call.id, call.mime], ['skan bez JSON', 'application/pdf']);
   });
 
-  test('the choice is stored by index and by name; without a scanner it is asked twice with nothing to pick', async () => {
+  test('the choice is stored by index and by name; without a scanner one message says what to check', async () => {
     // saveSettings writes settings.json at once.
     const stored = async () => {
       await s.page.evaluate(() => ui.saveSettings('{}'));
@@ -189,15 +189,17 @@ describe('with the test backend\'s scanners', () => {
       await s.forget();
       const mark = s.shell.lines.length;
       await scanFromDemo(s.page, 'jpg');
-      await until(() => s.shell.lines.slice(mark).filter((l) => l === '[shell] scan: select from [] -> cancel').length === 2,
-        'two choices without scanners');
+      await s.shell.waitForLine(/^\[shell\] inform: Nie znaleziono skanera\. Sprawdź, czy skaner jest włączony/, 15000, mark);
       await new Promise((r) => setTimeout(r, 500));
       assert.deepEqual(await s.calls(), []);
-      assert.ok(!s.shell.lines.slice(mark).some((l) => l.includes('TwainTransferComplete')));
+      const seen = s.shell.lines.slice(mark);
+      assert.equal(seen.filter((l) => l.startsWith('[shell] inform: ')).length, 1);
+      assert.ok(!seen.some((l) => l.startsWith('[shell] scan: select from') || l.includes('TwainTransferComplete')));
     } finally {
       fs.writeFileSync(path.join(sane, 'dll.conf'), 'test\n');
     }
-    assert.deepEqual(await stored(), { deviceId: -1, deviceName: '' });
+    // The scanner may only be switched off: its choice stays.
+    assert.deepEqual(await stored(), { deviceId: 0, deviceName: 'test:0' });
   });
 });
 
@@ -236,3 +238,26 @@ test('without a usable scanner library the message box says so; once it is there
   }
   assert.deepEqual(written.scanner, { deviceId: -1, deviceName: '' });
 });
+
+test('a scanner that stops sending ends the scan with a message within 33 s, and no PDF reaches the page',
+  { skip: !process.env.SANE_SIM_DIR && 'the stand-in scanner library is not built' }, async () => {
+    // The stand-in sends nothing after the start of its first page.
+    const s = await open({ env: { LD_LIBRARY_PATH: process.env.SANE_SIM_DIR, SANE_SIM_STALL_PAGE: '1',
+      KALVETOR_AUTO_SCAN: 'device=sim:0' } });
+    try {
+      const mark = s.shell.lines.length;
+      const asked = Date.now();
+      await scanFromDemo(s.page, 'pdf');
+      await s.shell.waitForLine(/^\[shell\] inform: Skaner przestał przesyłać dane \(nic nie nadeszło przez 30 s\)/,
+        60000, mark);
+      const took = Date.now() - asked;
+      assert.ok(took >= 29000 && took < 40000, `ended after ${took} ms`);
+      await s.shell.waitForLine(/^\[shell\] console: TwainTransferComplete: Index-0 Canceled/, 5000, mark);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.deepEqual(await s.calls(), []);
+      // The window still answers the page.
+      assert.match(await s.page.evaluate(() => ui.getVersion()), /_DESKTOP$/);
+    } finally {
+      await s.close();
+    }
+  });

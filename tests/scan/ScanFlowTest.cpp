@@ -75,7 +75,7 @@ TEST_F(ScanFlow, JpegModeSendsEachPageAndPdfModeOneDocumentOfAllPages)
                                 << u"TwainTransferComplete: Index-0 Not Canceled"_qs);
 
     Page.Console.clear();
-    Page.Scripts.clear();
+    Page.Delivered.clear();
     Scan(u"{\"id\":\"s2\",\"outputFormat\":\"Pdf\"}"_qs, 1);
     Calls = Page.Calls();
     ASSERT_EQ(Calls.size(), 1);
@@ -107,7 +107,7 @@ TEST_F(ScanFlow, OutputFormatPdfInAnyCaseOrEmptySelectsPdfAndTextThatIsNoJsonSti
     };
     int Done = 0;
     for (const auto& Case : Cases) {
-        Page.Scripts.clear();
+        Page.Delivered.clear();
         Scan(Case.Request, ++Done);
         const auto Calls = Page.Calls();
         ASSERT_EQ(Calls.size(), 1) << Case.Request.toStdString();
@@ -144,27 +144,36 @@ TEST_F(ScanFlow, TheScannerIsFoundByItsStoredNameAndAStaleChoiceBringsUpTheDialo
     EXPECT_EQ(Settings.GetValue(u"/scanner/deviceName"_qs, QString()), u"test:0"_qs);
 }
 
-TEST_F(ScanFlow, ACancelledChoiceOrNoScannerAsksTwiceThenEndsSilently)
+TEST_F(ScanFlow, ACancelledChoiceIsAskedTwiceThenEndsSilently)
 {
-    // Nothing stored yet and the choice cancelled; or a stored scanner on a
-    // workstation that has none left.
-    for (const bool Scanners : {true, false}) {
-        SCOPED_TRACE(Scanners ? "cancelled" : "no scanner");
-        WriteSaneConfig({}, Scanners);
-        Answer(Scanners ? u"cancel"_qs : u"device=test:0"_qs);
-        Notes.clear();
-        Settings.SetValue(u"/scanner/deviceName"_qs, Scanners ? QString() : u"test:0"_qs);
-        Settings.SetValue(u"/scanner/deviceId"_qs, Scanners ? -1 : 0);
-        Flow.ScanImage(u"{\"id\":\"x\"}"_qs);
-        Spin(300);
-        const QString Offered = Scanners ? u"select from [test:0, test:1] -> cancel"_qs : u"select from [] -> cancel"_qs;
-        EXPECT_EQ(Selections(), QStringList(2, Offered));
-        EXPECT_EQ(Settings.GetValue(u"/scanner/deviceId"_qs, 5), -1);
-        EXPECT_EQ(Settings.GetValue(u"/scanner/deviceName"_qs, u"?"_qs), QString());
-        EXPECT_TRUE(Page.Scripts.isEmpty());
-        EXPECT_TRUE(Page.Console.isEmpty());
-        EXPECT_TRUE(Page.Informs.isEmpty());
-    }
+    Answer(u"cancel"_qs);
+    Settings.SetValue(u"/scanner/deviceName"_qs, QString());
+    Settings.SetValue(u"/scanner/deviceId"_qs, -1);
+    Flow.ScanImage(u"{\"id\":\"x\"}"_qs);
+    Spin(300);
+    EXPECT_EQ(Selections(), QStringList(2, u"select from [test:0, test:1] -> cancel"_qs));
+    EXPECT_EQ(Settings.GetValue(u"/scanner/deviceId"_qs, 5), -1);
+    EXPECT_EQ(Settings.GetValue(u"/scanner/deviceName"_qs, u"?"_qs), QString());
+    EXPECT_TRUE(Page.Delivered.isEmpty());
+    EXPECT_TRUE(Page.Console.isEmpty());
+    EXPECT_TRUE(Page.Informs.isEmpty());
+}
+
+TEST_F(ScanFlow, NoScannerAtAllIsToldOnceWithoutDialogsAndTheStoredChoiceStays)
+{
+    WriteSaneConfig({}, false);
+    Answer(u"device=test:0"_qs);
+    Settings.SetValue(u"/scanner/deviceName"_qs, u"test:0"_qs);
+    Settings.SetValue(u"/scanner/deviceId"_qs, 0);
+    Flow.ScanImage(u"{\"id\":\"x\"}"_qs);
+    Spin(300);
+    EXPECT_TRUE(Notes.isEmpty()) << Notes.join(u'\n').toStdString();
+    EXPECT_EQ(Page.Informs, QStringList(TScan::NoScannerText()));
+    EXPECT_TRUE(Page.Informs.value(0).startsWith(u"Nie znaleziono skanera."_qs));
+    EXPECT_TRUE(Page.Delivered.isEmpty());
+    // A scanner switched off for now is found again by its name later.
+    EXPECT_EQ(Settings.GetValue(u"/scanner/deviceName"_qs, QString()), u"test:0"_qs);
+    EXPECT_EQ(Settings.GetValue(u"/scanner/deviceId"_qs, -1), 0);
 }
 
 TEST_F(ScanFlow, ClosingTheOptionsDialogEndsTheTransferAsCancelled)
@@ -173,7 +182,7 @@ TEST_F(ScanFlow, ClosingTheOptionsDialogEndsTheTransferAsCancelled)
     Answer(u"cancel"_qs);
     Scan(u"{\"id\":\"x\",\"outputFormat\":\"jpg\"}"_qs, 1);
     EXPECT_EQ(Page.Console, QStringList(u"TwainTransferComplete: Index-0 Canceled"_qs));
-    EXPECT_TRUE(Page.Scripts.isEmpty());
+    EXPECT_TRUE(Page.Delivered.isEmpty());
 }
 
 TEST_F(ScanFlow, ACancelledPdfScanSendsNothingAndTheNextDocumentStartsEmpty)
@@ -230,7 +239,7 @@ TEST_F(ScanFlow, APageTooLargeForAPdfIsShownAndNothingIsSent)
     WriteSaneConfig({{u"geometry_max"_qs, u"320"_qs}, {u"br_x"_qs, u"2"_qs}, {u"br_y"_qs, u"310"_qs},
                      {u"resolution"_qs, u"1200"_qs}, {u"mode"_qs, u"Gray"_qs}});
     Scan(u"{\"id\":\"p\",\"outputFormat\":\"pdf\"}"_qs, 1);
-    EXPECT_TRUE(Page.Scripts.isEmpty());
+    EXPECT_TRUE(Page.Delivered.isEmpty());
     EXPECT_EQ(Page.Console.last(), u"Strona 94 x 14645 pikseli nie mieści się w pliku PDF (najwyżej 14400 punktów)."_qs);
     EXPECT_TRUE(Page.Console.contains(u"TwainTransferComplete: Index-0 Canceled"_qs));
     EXPECT_EQ(Page.Informs, QStringList(u"Strona 94 x 14645 pikseli nie mieści się w pliku PDF (najwyżej 14400 punktów)."_qs));

@@ -55,10 +55,10 @@ void Spin(int Milliseconds)
     Loop.exec();
 }
 
-void TRecordingPage::RunScript(const QString& Script)
+void TRecordingPage::Deliver(const QString& Id, const QString& MimeType, const QByteArray& File)
 {
     AllOnMainThread = AllOnMainThread && QThread::currentThread() == TestApplication().thread();
-    Scripts << Script;
+    Delivered.append({Id, MimeType, File});
 }
 
 void TRecordingPage::ConsoleLog(const QString& Text)
@@ -70,18 +70,6 @@ void TRecordingPage::ConsoleLog(const QString& Text)
 void TRecordingPage::Inform(const QString& Text)
 {
     Informs << Text;
-}
-
-QList<TRecordingPage::TCall> TRecordingPage::Calls() const
-{
-    static const QRegularExpression Form(u"^onScan\\(\"([^\"\\\\]*)\",'([^']*)', '([A-Za-z0-9+/=]*)'\\)$"_qs);
-    QList<TCall> Result;
-    for (const QString& Script : Scripts) {
-        const auto Match = Form.match(Script);
-        if (Match.hasMatch())
-            Result.append({Match.captured(1), Match.captured(2), QByteArray::fromBase64(Match.captured(3).toLatin1())});
-    }
-    return Result;
 }
 
 bool TRecordingPage::Completed(int Count) const

@@ -31,17 +31,16 @@ struct TRecordingPage : IScanPage {
         QString MimeType;
         QByteArray File;
     };
-    QStringList Scripts;
+    QList<TCall> Delivered;
     QStringList Console;
     QStringList Informs;
     bool AllOnMainThread = true;
 
-    void RunScript(const QString& Script) override;
+    void Deliver(const QString& Id, const QString& MimeType, const QByteArray& File) override;
     void ConsoleLog(const QString& Text) override;
     void Inform(const QString& Text) override;
 
-    // The onScan calls, read back from the scripts.
-    QList<TCall> Calls() const;
+    QList<TCall> Calls() const { return Delivered; }
     // True once the transfer-complete line has been logged Count times.
     bool Completed(int Count = 1) const;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace
@@ -48,4 +49,11 @@ void UnmapLarge(void* Data, std::size_t Size)
 {
     if (Data)
         munmap(Data, Size);
+}
+
+void PinLargeBlockThresholds()
+{
+    constexpr int StartThreshold = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, StartThreshold);
+    mallopt(M_TRIM_THRESHOLD, StartThreshold);
 }

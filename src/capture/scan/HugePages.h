@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // Large buffers that are written once from start to end (a scanned page, a
-// JPEG file, an image kept in the PDF, a file read back) are faster in 2 MiB
+// large JPEG file, an image kept in the PDF, a file read back) are faster in 2 MiB
 // pages: the first write costs a few page faults instead of thousands, which
 // on a virtual machine is much of the time such a buffer takes.
 //
@@ -22,3 +22,11 @@ void* AllocateLarge(std::size_t Size);
 // the process). Null when there is no memory.
 void* MapLarge(std::size_t Size);
 void UnmapLarge(void* Data, std::size_t Size);
+
+// Pins glibc's thresholds for large blocks at their start values (128 KiB):
+// by default they rise after the first large block is freed (to 32 MiB at
+// most), after which the freed buffers of a scan and of a scanner backend's
+// reader threads stay with the process; pinned, a large block is mapped on
+// its own and given back when freed, and a heap's free top is trimmed.
+// Process-wide; called once at the program's start.
+void PinLargeBlockThresholds();

@@ -106,7 +106,12 @@ QByteArray EncodeJpeg(const TRawPage& Page, int Quality)
         throw Exception(u"Pusty obraz ze skanera."_qs);
     // A quarter of the pixels' size holds even a page of noise at quality 90.
     QByteArray Jpeg(static_cast<qsizetype>(std::max<std::size_t>(Page.Bytes() / 4, 64 * 1024)), Qt::Uninitialized);
-    AdviseHugePages(Jpeg.data(), static_cast<std::size_t>(Jpeg.size()));
+    // The first 2 MiB stay in small pages: a page of a form takes a tenth of
+    // a huge page, which would stay resident whole for as long as the file
+    // is kept; a larger file (a photo, colour noise) gets huge pages beyond.
+    constexpr qsizetype SmallPart = 2 << 20;
+    if (Jpeg.size() > SmallPart)
+        AdviseHugePages(Jpeg.data() + SmallPart, static_cast<std::size_t>(Jpeg.size() - SmallPart));
     TDestination Destination{{}, &Jpeg};
     char Message[JMSG_LENGTH_MAX] = {};
     if (!Encode(Page, Quality, &Destination, Message))

@@ -10,6 +10,21 @@
 
 namespace {
 constexpr int JpegQuality = 90;
+
+// An acquisition that did not come out of the library when asked, with the
+// scanner and the library it is inside: they go once it has ended, if ever.
+struct TStuckAcquisition : QObject {
+    std::unique_ptr<TScanAcquisition> Acquisition;
+    std::unique_ptr<TSaneDevice> Device;
+    std::unique_ptr<TSaneSession> Session;
+
+    ~TStuckAcquisition() override
+    {
+        Acquisition.reset();
+        Device.reset();
+        Session.reset();
+    }
+};
 }
 
 TSaneScanner::TSaneScanner(TScanDialogs& Dialogs, QObject* Parent) : QObject(Parent), FDialogs(Dialogs) {}
@@ -17,9 +32,28 @@ TSaneScanner::TSaneScanner(TScanDialogs& Dialogs, QObject* Parent) : QObject(Par
 TSaneScanner::~TSaneScanner()
 {
     FProgress.reset();
+    if (FAcquisition && !FAcquisition->Finished()) {
+        FAcquisition->Cancel();
+        // Most backends stop within a piece of data.
+        FAcquisition->wait(TScanAcquisition::TLimits().CancelGraceMs);
+        LetGoOfStuckAcquisition();
+    }
     FAcquisition.reset();
     FDevice.reset();
     FSession.reset();
+}
+
+void TSaneScanner::LetGoOfStuckAcquisition()
+{
+    if (!FAcquisition || FAcquisition->Finished())
+        return;
+    FAcquisition->disconnect(this);
+    auto* Stuck = new TStuckAcquisition;
+    Stuck->Acquisition = std::move(FAcquisition);
+    Stuck->Device = std::move(FDevice);
+    Stuck->Session = std::move(FSession);
+    connect(Stuck->Acquisition.get(), &TScanAcquisition::AllDone, Stuck, &QObject::deleteLater);
+    Stuck->Acquisition->Cancel();
 }
 
 bool TSaneScanner::LoadLibrary(QString* Why)
@@ -31,7 +65,7 @@ bool TSaneScanner::LoadLibrary(QString* Why)
 void TSaneScanner::OpenSourceManager()
 {
     if (!FSession && FLibrary)
-        FSession.emplace(*FLibrary);
+        FSession = std::make_unique<TSaneSession>(*FLibrary);
 }
 
 const QList<TScanSource>& TSaneScanner::Sources()
@@ -85,6 +119,8 @@ void TSaneScanner::Acquire()
     if (!HasSelectedSource())
         return;
     FProgress.reset();
+    if (FAcquisition && !FAcquisition->Finished())
+        LetGoOfStuckAcquisition();
     FAcquisition.reset();
     FDevice.reset();
     const int Index = FSelected;
@@ -117,6 +153,8 @@ void TSaneScanner::Acquire()
     });
     connect(FAcquisition.get(), &TScanAcquisition::Ended, this, [this, Index](bool Cancelled, const QString& Failure) {
         FProgress.reset();
+        if (FAcquisition->Abandoned())
+            LetGoOfStuckAcquisition();
         emit OnTransferComplete(Index, Cancelled, Failure);
     });
     FProgress = std::make_unique<TScanProgress>(FDialogs.Parent(), [this] { CancelAcquisition(); });

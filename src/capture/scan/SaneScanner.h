@@ -18,7 +18,8 @@ class TScanProgress;
 // request: the library, its list of scanners by index, the selected one,
 // the selection dialog, and an acquisition whose pages and end arrive as
 // events on the object's thread. Destroying it stops an acquisition under
-// way, closes the scanner and lets the library go.
+// way, closes the scanner and lets the library go; an acquisition stuck in
+// the library keeps its scanner and the library until it comes out.
 class TSaneScanner : public QObject {
     Q_OBJECT
 public:
@@ -69,7 +70,9 @@ private:
 
     TScanDialogs& FDialogs;
     const TSaneLibrary* FLibrary = nullptr;
-    std::optional<TSaneSession> FSession;
+    void LetGoOfStuckAcquisition();
+
+    std::unique_ptr<TSaneSession> FSession;
     std::optional<QList<TScanSource>> FSources;
     int FSelected = -1;
     std::unique_ptr<TSaneDevice> FDevice;

@@ -3,7 +3,6 @@
 #include "capture/scan/SaneScanner.h"
 #include "capture/scan/ScanPage.h"
 #include "capture/scan/ScanPdf.h"
-#include "capture/scan/ScanResult.h"
 #include "core/Exception.h"
 #include "settings/UISettings.h"
 
@@ -24,6 +23,13 @@ TScan::~TScan() = default;
 QString TScan::NotInstalledText()
 {
     return u"Obsługa skanerów (SANE) nie jest zainstalowana."_qs;
+}
+
+QString TScan::NoScannerText()
+{
+    return u"Nie znaleziono skanera. Sprawdź, czy skaner jest włączony i podłączony do komputera (kabel USB albo "
+           u"ta sama sieć), a w systemie jest zainstalowany jego sterownik SANE: polecenie „scanimage -L” powinno "
+           u"go wymienić."_qs;
 }
 
 void TScan::ScanImage(const QString& Json)
@@ -91,6 +97,12 @@ void TScan::RunRequest(const QString& Json)
     }
     try {
         FTwain->OpenSourceManager();
+        // A selection dialog with nothing in it would not say why.
+        if (FTwain->SourceCount() == 0) {
+            FPage.ConsoleLog(NoScannerText());
+            FPage.Inform(NoScannerText());
+            return;
+        }
         FTwain->SetSelectedIndex(StoredIndex());
         if (!FTwain->HasSelectedSource()) {
             FTwain->SelectSource();
@@ -156,7 +168,7 @@ void TScan::TwainAcquire(int, const TScannedPage& Page)
         return;
     if (!PdfMode()) {
         FPage.ConsoleLog(u"TwainTransferComplete: onScan"_qs);
-        FPage.RunScript(OnScanScript(FScanInfo->id, u"image/jpeg"_qs, Page.Jpeg));
+        FPage.Deliver(FScanInfo->id, u"image/jpeg"_qs, Page.Jpeg);
         return;
     }
     try {
@@ -179,7 +191,7 @@ void TScan::TwainTransferComplete(int Index, bool Canceled)
             const QByteArray Pdf = FScanPdf->Finish();
             FScanPdf.reset();
             FPage.ConsoleLog(u"TwainTransferComplete: onScan"_qs);
-            FPage.RunScript(OnScanScript(FScanInfo->id, u"application/pdf"_qs, Pdf));
+            FPage.Deliver(FScanInfo->id, u"application/pdf"_qs, Pdf);
         } catch (const Exception& E) {
             FFailure = E.Message();
         }

@@ -33,6 +33,8 @@ public:
 
     // What a missing scanner library shows in place of a scan.
     static QString NotInstalledText();
+    // What a request shows when the library lists no scanner at all.
+    static QString NoScannerText();
 
     // The events of the scanner layer. A failure while a page is taken (or
     // a document saved) ends the transfer as cancelled; it is shown when the

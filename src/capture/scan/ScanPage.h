@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // What the scan flow needs of the page that asked for the scan; the main
@@ -8,7 +9,9 @@ class IScanPage {
 public:
     virtual ~IScanPage() = default;
 
-    virtual void RunScript(const QString& Script) = 0;
+    // Hands a scanned file to the page as onScan(Id, MimeType, File in
+    // Base64); files reach the page in the order they are given.
+    virtual void Deliver(const QString& Id, const QString& MimeType, const QByteArray& File) = 0;
     virtual void ConsoleLog(const QString& Text) = 0;
     // A modal message box.
     virtual void Inform(const QString& Text) = 0;

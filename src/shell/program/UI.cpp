@@ -95,7 +95,7 @@ void TUI::SetupProfile()
                                              [](const QString& Initiator) {
                                                  Trace(u"bridge"_qs, u"refused the values to "_qs + Initiator);
                                              },
-                                             this));
+                                             &FResults, this));
 }
 
 void TUI::InstallUiScripts()

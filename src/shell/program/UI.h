@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/UiResults.h"
 #include "bridge/UiValues.h"
 #include "shell/program/ShellOptions.h"
 
@@ -41,6 +42,9 @@ public:
     void PageSettingsPushed(const QString& Json);
     void PageSettingChanged(const QString& Path, const QString& Value);
 
+    // Files waiting for a page's isolated world to fetch them (scans).
+    TUiResults& Results() { return FResults; }
+
     // Folder of settings.json and settings.json.backup.
     QString SettingsFolder() const { return FOptions.DataDir; }
 
@@ -56,6 +60,7 @@ private:
     // Computed once: the version, the key, the name and the protocols.
     TUiPageValues FFixedValues;
     std::unique_ptr<TUISettings> FPageCopy;
+    TUiResults FResults;
     QWebEngineProfile* FProfile = nullptr;
 };
 
