@@ -1,6 +1,6 @@
 #include "bridge/UiResults.h"
 
-#include "bridge/UiValues.h"
+#include "bridge/UiScheme.h"
 
 #include <QRandomGenerator>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/UiScheme.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,6 @@ struct TUiPageValues {
     QString SettingsJson;
 };
 
-inline constexpr const char* UiValuesScheme = "kalvetor-ui";
 // A frame below another adds "?top=<origin of its top page>"; the answer
 // says whether that page is supported too, so the frame knows whether it
 // may hand its calls to it.
