@@ -48,14 +48,20 @@ void TUiValuesHandler::requestStarted(QWebEngineUrlRequestJob* Job)
     const QUrl Asked = Job->requestUrl();
     const QUrl Initiator = Job->initiator();
     const QStringList Domains = FDomains();
-    if (Job->requestMethod() != "GET" || Asked.adjusted(QUrl::RemoveQuery) != QUrl(QString::fromLatin1(UiValuesUrl))
+    const QUrl Path = Asked.adjusted(QUrl::RemoveQuery);
+    const bool Ports = Path == QUrl(QString::fromLatin1(UiPortsUrl));
+    if (Job->requestMethod() != "GET" || (!Ports && Path != QUrl(QString::fromLatin1(UiValuesUrl)))
         || !IsSupportedUrl(Initiator, Domains)) {
         FRefused(Initiator.toString());
         Job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    const QUrl Top(QUrlQuery(Asked).queryItemValue(u"top"_qs, QUrl::FullyDecoded));
     auto* Body = new QBuffer(Job);
-    Body->setData(UiValuesJson(FValues(), IsSupportedUrl(Top, Domains)));
+    if (Ports) {
+        Body->setData(FValues().ComPortsJson.toUtf8());
+    } else {
+        const QUrl Top(QUrlQuery(Asked).queryItemValue(u"top"_qs, QUrl::FullyDecoded));
+        Body->setData(UiValuesJson(FValues(), IsSupportedUrl(Top, Domains)));
+    }
     Job->reply("application/json", Body);
 }
