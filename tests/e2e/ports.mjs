@@ -128,7 +128,8 @@ test('ui.getComPorts() names the by-id ports, also of a printer plugged in after
     // it changes nothing until the shop saves.
     await run.page.evaluate(() => ui.settings());
     await run.page.waitForSelector('#printMake #uiSettings');
-    assert.equal(await run.page.inputValue('#uiSettingsPort'), plain);
+    assert.equal(await run.page.inputValue('#uiSettingsPort'), plain,
+      await run.page.evaluate(() => ui.getConfig('/fiscal/port') + ' | ' + document.getElementById('printMake').innerHTML));
     const labels = await run.page.$$eval('#uiSettingsPort option', (o) => o.map((e) => e.textContent));
     assert.ok(labels.some((l) => /^Kalvetor Printer Sim THERMAL 0001 \(\d+\)$/.test(l)), labels.join(' | '));
     assert.equal(await run.page.isVisible('#uiSettingsStableRow'), true);

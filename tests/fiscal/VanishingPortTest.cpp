@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class VanishingPortTest : public ::testing::Test {
+class VanishingPortTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -31,18 +33,19 @@ protected:
     void Sell(int From, int To)
     {
         for (int I = From; I <= To; ++I)
-            Printer.AddItem(QStringLiteral("Towar %1").arg(I), QStringLiteral("szt"), 1, 23, 2, 2, {}, {}, 0, false);
+            Printer.AddItem(
+                QStringLiteral("Towar %1").arg(I), QStringLiteral("szt"), 1, 23, 2, 2, {}, {}, 0, false);
     }
 
     QTemporaryDir Dir;
     QString Link;
-    TSimulatorThread Sim{QStringLiteral("thermal")};
+    TSimulatorThread Sim { QStringLiteral("thermal") };
     TmtThermalPrinter Printer;
     TDocumentClock Clock;
     QStringList Log;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(VanishingPortTest, APortBackWithinTheDeadlineCarriesTheReceiptOn)
 {
@@ -54,7 +57,8 @@ TEST_F(VanishingPortTest, APortBackWithinTheDeadlineCarriesTheReceiptOn)
     EXPECT_GE(Gap.elapsed(), 800);
     Printer.AddPayment(0, QStringLiteral("Gotówka"), 12, 0);
     EXPECT_FALSE(Printer.EndReceipt(QString()).isEmpty());
-    EXPECT_TRUE(Log.filter(QStringLiteral("The link is back after")).size() == 1) << Log.join(u'\n').toStdString();
+    EXPECT_TRUE(Log.filter(QStringLiteral("The link is back after")).size() == 1)
+        << Log.join(u'\n').toStdString();
 
     const QString Paper = Sim.Paper();
     EXPECT_EQ(Paper.count(u"PARAGON FISKALNY"), 1) << Paper.toStdString();
@@ -76,5 +80,6 @@ TEST_F(VanishingPortTest, APortAwayPastTheDeadlineIsALinkFaultAtTheDeadline)
     EXPECT_GE(Waited.elapsed(), 1000);
     EXPECT_LT(Waited.elapsed(), 5000);
     EXPECT_LT(Clock.RemainingMs(), TmtFiscalPrinter::ReadTimeoutMs) << "the work phase is used up";
-    EXPECT_TRUE(Log.filter(QStringLiteral("The port did not come back")).size() == 1) << Log.join(u'\n').toStdString();
+    EXPECT_TRUE(Log.filter(QStringLiteral("The port did not come back")).size() == 1)
+        << Log.join(u'\n').toStdString();
 }

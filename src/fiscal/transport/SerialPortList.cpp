@@ -9,7 +9,8 @@
 #include <QSet>
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 QString Environment(const char* Name, const QString& Default)
 {
@@ -18,7 +19,10 @@ QString Environment(const char* Name, const QString& Default)
 }
 
 // The device a name leads to, links followed; empty when it is not there.
-QString DeviceOf(const QString& Path) { return QFileInfo(Path).canonicalFilePath(); }
+QString DeviceOf(const QString& Path)
+{
+    return QFileInfo(Path).canonicalFilePath();
+}
 
 struct TPlainPort {
     QString Kind;
@@ -42,7 +46,7 @@ std::vector<TPlainPort> PlainPorts(const TSerialRoots& Roots)
             if (Type.open(QIODevice::ReadOnly) && Type.readAll().trimmed() == "0")
                 continue;
         }
-        Ports.push_back({M.captured(1), M.captured(2).toInt(), Dev.filePath(Entry)});
+        Ports.push_back({ M.captured(1), M.captured(2).toInt(), Dev.filePath(Entry) });
     }
     std::sort(Ports.begin(), Ports.end(), [](const TPlainPort& A, const TPlainPort& B) {
         return A.Kind != B.Kind ? A.Kind < B.Kind : A.Number < B.Number;
@@ -55,17 +59,19 @@ QList<TSerialPort> StablePorts(const TSerialRoots& Roots)
 {
     QList<TSerialPort> Ports;
     const QDir ById(Roots.ById());
-    for (const QString& Entry : ById.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString& Entry :
+        ById.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString Path = ById.filePath(Entry);
         const QString Device = DeviceOf(Path);
         if (Device.isEmpty())
             continue;
-        Ports.append({Path, Device, StableNameLabel(Entry) + QStringLiteral(" (%1)").arg(QFileInfo(Device).fileName())});
+        Ports.append({ Path, Device,
+            StableNameLabel(Entry) + QStringLiteral(" (%1)").arg(QFileInfo(Device).fileName()) });
     }
     return Ports;
 }
 
-}  // namespace
+} // namespace
 
 TSerialRoots TSerialRoots::FromEnvironment()
 {
@@ -93,7 +99,7 @@ QList<TSerialPort> ListSerialPortDetails(const TSerialRoots& Roots)
     for (const TPlainPort& P : PlainPorts(Roots)) {
         const QString Device = DeviceOf(P.Path);
         if (!Named.contains(Device))
-            Ports.append({P.Path, Device, P.Path});
+            Ports.append({ P.Path, Device, P.Path });
     }
     return Ports;
 }
@@ -114,6 +120,7 @@ QString StableSerialName(const QString& Name, const TSerialRoots& Roots)
         return {};
     for (const TSerialPort& P : StablePorts(Roots))
         if (P.Device == Device)
-            return QFileInfo(P.Name).absoluteFilePath() == QFileInfo(Path).absoluteFilePath() ? QString() : P.Name;
+            return QFileInfo(P.Name).absoluteFilePath() == QFileInfo(Path).absoluteFilePath() ? QString()
+                                                                                              : P.Name;
     return {};
 }

@@ -10,8 +10,8 @@ QString PortChoicesJson(const QString& SavedPort)
 {
     QJsonArray Ports;
     for (const TSerialPort& P : ListSerialPortDetails())
-        Ports.append(QJsonObject{{u"name"_qs, P.Name}, {u"label"_qs, P.Label}});
+        Ports.append(QJsonObject { { u"name"_qs, P.Name }, { u"label"_qs, P.Label } });
     const QString Stable = SavedPort.trimmed().isEmpty() ? QString() : StableSerialName(SavedPort.trimmed());
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{u"ports"_qs, Ports}, {u"stable"_qs, Stable}}).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(QJsonObject { { u"ports"_qs, Ports }, { u"stable"_qs, Stable } })
+                                 .toJson(QJsonDocument::Compact));
 }
