@@ -64,6 +64,8 @@ async function open() {
     { noDefaults: true, timeout: 30000 });
   const page = await until(() => cdp.contexts()[0].pages().find((p) => p.url().endsWith('/login')), 'the login page');
   await page.goto(`${base}/ports.html`);
+  // The settings dialog is filled by the shell's script, added after the load.
+  await until(() => page.evaluate(() => !!window.kalvetorUiDecoration), 'the shell\'s decoration');
   const paperFile = path.join(shell.dataDir, 'paper.txt');
   const sims = [];
   return {
