@@ -34,10 +34,18 @@
     if (typeof printMakeClose === 'function') printMakeClose();
   }
 
+  // values: texts, or {name, label} pairs shown by their labels.
   function fillSelect(select, values, current, empty) {
     select.textContent = '';
     select.add(new Option(empty, ''));
-    values.forEach(function (v) { select.add(new Option(v, v)); });
+    values = values.map(function (v) {
+      if (v && typeof v === 'object') {
+        select.add(new Option(String(v.label || v.name), String(v.name)));
+        return String(v.name);
+      }
+      select.add(new Option(v, v));
+      return v;
+    });
     var match = values.filter(function (v) { return v.toLowerCase() === current.toLowerCase(); })[0];
     if (current && match === undefined) {
       // A value the lists do not know is kept, not lost at the next save.
@@ -51,9 +59,36 @@
     byId('uiSettingsAddressRow').hidden = byId('uiSettingsPort').value !== NETWORK;
   }
 
+  // A saved port that is no network address: a serial port's name, also
+  // one that is not plugged in right now.
+  function serialName(port) {
+    return /^\//.test(port) || /^(com\s*\d+|tty\w+)$/i.test(port);
+  }
+
+  // A plain name such as /dev/ttyUSB0 follows the order in which the
+  // system found the adapters; the stable name stays with the device.
+  function offerStablePort(stable, ports) {
+    var row = byId('uiSettingsStableRow');
+    if (!row) return;
+    var entry = ports.filter(function (p) { return p && p.name === stable; })[0];
+    row.hidden = !entry;
+    if (!entry) return;
+    byId('uiSettingsStableText').textContent = 'Ta drukarka ma też stałą nazwę portu, która nie zmienia się po '
+      + 'ponownym podłączeniu: ' + (entry.label || entry.name) + '.';
+    row.setAttribute('data-port', entry.name);
+  }
+
+  function useStablePort() {
+    var row = byId('uiSettingsStableRow');
+    byId('uiSettingsPort').value = row.getAttribute('data-port');
+    row.hidden = true;
+    showAddress();
+  }
+
   // Fills the settings dialog from the page's settings copy, which the
-  // shell refreshed right before it opened the dialog.
-  function loadSettingsDialog() {
+  // shell refreshed right before it opened the dialog; choices are the
+  // ports as the shell found them just then, with their labels.
+  function loadSettingsDialog(choices) {
     var form = byId('uiSettings');
     if (!form || !hasUi()) return;
     var protocols = parseList(ui.getFiscalProtocols()).map(function (p) {
@@ -62,17 +97,19 @@
     fillSelect(byId('uiSettingsProtocol'), protocols, ui.getConfig('/fiscal/protocol', ''), '(brak drukarki)');
 
     var port = ui.getConfig('/fiscal/port', '');
-    var ports = parseList(ui.getComPorts()).map(String);
-    var known = ports.some(function (p) { return p.toLowerCase() === port.toLowerCase(); });
+    var given = choices && Array.isArray(choices.ports);
+    var ports = given ? choices.ports : parseList(ui.getComPorts()).map(String);
+    var serial = serialName(port);
     var portSelect = byId('uiSettingsPort');
-    fillSelect(portSelect, ports, known ? port : '', '(brak)');
+    fillSelect(portSelect, ports, serial ? port : '', '(brak)');
     portSelect.add(new Option('Drukarka sieciowa (host:port)', NETWORK));
-    if (port && !known) {
+    if (port && !serial) {
       portSelect.value = NETWORK;
       byId('uiSettingsAddress').value = port;
     }
     portSelect.onchange = showAddress;
     showAddress();
+    offerStablePort(given && serial ? String(choices.stable || '') : '', given ? ports : []);
 
     byId('uiSettingsAutorun').checked = flag('/ui/autorun');
     byId('uiSettingsFullscreen').checked = flag('/ui/forceFullscreen');
@@ -110,6 +147,7 @@
     toggleMenu: function () { ui.toogleMenu(); },
     reload: function () { location.reload(); },
     closeMenu: closeMenu,
+    useStablePort: useStablePort,
     closeDialog: closeDialog
   };
 

@@ -102,7 +102,7 @@ const char* const PageRuntime = R"JS(
 )JS";
 
 // Isolated world, inside an IIFE after the web channel client, with KINDS,
-// BRIDGE, VALUES and KEY in scope. Arguments arrive as [kind, value] pairs.
+// BRIDGE, VALUES, PORTS and KEY in scope. Arguments arrive as [kind, value] pairs.
 const char* const BridgeRuntime = R"JS(
   var values = null, tree = {};
   function kindOf(name) {
@@ -165,6 +165,17 @@ const char* const BridgeRuntime = R"JS(
     }
   }
   function live() { return !!values || load(); }
+  // The port list as it is now: a printer plugged in after the page
+  // loaded is in it. A refused request leaves the list the page loaded with.
+  function comPorts() {
+    try {
+      var x = new XMLHttpRequest();
+      x.open('GET', PORTS, false);
+      x.send();
+      if (x.status === 200) return x.responseText;
+    } catch (e) { /* refused */ }
+    return String(values.comPorts || '');
+  }
   function hasChannel() { return !!(window.qt && window.qt.webChannelTransport); }
   var channel = null, pending = null;
   function viaChannel(name, list, origin) {
@@ -190,7 +201,7 @@ const char* const BridgeRuntime = R"JS(
     getDeviceName: function () { return String(values.deviceName || ''); },
     getVersion: function () { return String(values.version || ''); },
     getFiscalProtocols: function () { return String(values.fiscalProtocols || ''); },
-    getComPorts: function () { return String(values.comPorts || ''); },
+    getComPorts: comPorts,
     getConfig: function (l) { return getValue(text(l[0]), text(l[1])); },
     loadSettings: function (l) { if (l[0] && l[0][0] === 's') loadSettings(l[0][1]); }
   };
@@ -300,6 +311,7 @@ QString BuildUiBridgeScript(const QString& WebChannelJs)
     S += u"};\n"_qs;
     S += u"  var BRIDGE = "_qs + JsStringLiteral(QString::fromLatin1(UiBridgeObjectName)) + u";\n"_qs;
     S += u"  var VALUES = "_qs + JsStringLiteral(QString::fromLatin1(UiValuesUrl)) + u";\n"_qs;
+    S += u"  var PORTS = "_qs + JsStringLiteral(QString::fromLatin1(UiPortsUrl)) + u";\n"_qs;
     S += u"  var KEY = "_qs + JsStringLiteral(QString::fromLatin1(BridgeKey)) + u";\n"_qs;
     S += QString::fromLatin1(BridgeRuntime);
     S += u"})();\n"_qs;

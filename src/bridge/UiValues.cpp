@@ -51,9 +51,12 @@ void TUiValuesHandler::requestStarted(QWebEngineUrlRequestJob* Job)
     const QUrl Asked = Job->requestUrl();
     const QUrl Initiator = Job->initiator();
     const QStringList Domains = FDomains();
-    const bool ValuesAsked = Asked.adjusted(QUrl::RemoveQuery) == QUrl(QString::fromLatin1(UiValuesUrl));
+    const QUrl Path = Asked.adjusted(QUrl::RemoveQuery);
+    const bool ValuesAsked = Path == QUrl(QString::fromLatin1(UiValuesUrl));
+    const bool PortsAsked = Path == QUrl(QString::fromLatin1(UiPortsUrl));
     const bool ResultAsked = FResults && TUiResults::IsResultUrl(Asked);
-    if (Job->requestMethod() != "GET" || !(ValuesAsked || ResultAsked) || !IsSupportedUrl(Initiator, Domains)) {
+    if (Job->requestMethod() != "GET" || !(ValuesAsked || PortsAsked || ResultAsked)
+        || !IsSupportedUrl(Initiator, Domains)) {
         FRefused(Initiator.toString());
         Job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
@@ -69,8 +72,12 @@ void TUiValuesHandler::requestStarted(QWebEngineUrlRequestJob* Job)
         Job->reply("text/plain", new TBase64Device(File, Job));
         return;
     }
-    const QUrl Top(QUrlQuery(Asked).queryItemValue(u"top"_qs, QUrl::FullyDecoded));
     auto* Body = new QBuffer(Job);
-    Body->setData(UiValuesJson(FValues(), IsSupportedUrl(Top, Domains)));
+    if (PortsAsked) {
+        Body->setData(FValues().ComPortsJson.toUtf8());
+    } else {
+        const QUrl Top(QUrlQuery(Asked).queryItemValue(u"top"_qs, QUrl::FullyDecoded));
+        Body->setData(UiValuesJson(FValues(), IsSupportedUrl(Top, Domains)));
+    }
     Job->reply("application/json", Body);
 }

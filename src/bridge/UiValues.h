@@ -33,6 +33,9 @@ struct TUiPageValues {
 // says whether that page is supported too, so the frame knows whether it
 // may hand its calls to it.
 inline constexpr const char* UiValuesUrl = "kalvetor-ui://bridge/values";
+// The port list alone, as it is at the moment of the request (ports come
+// and go while a page stays open), to the same documents as the values.
+inline constexpr const char* UiPortsUrl = "kalvetor-ui://bridge/ports";
 
 // Makes the scheme known to the browser; before the application object.
 // Its address is a secure context (an https page may ask it), answers any

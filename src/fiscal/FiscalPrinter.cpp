@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QLocale>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -356,16 +357,31 @@ void TmtFiscalPrinter::Write(const QByteArray& Data)
 void TmtFiscalPrinter::Reopen()
 {
     Log(u"Reconnecting"_qs);
-    FreeConnection();
-    CreateConnection();
-    FReadAborted = false;
-    FLinkBroken = false;
-    try {
-        FLink->Open(WaitCap(ConnectTimeoutMs));
-    } catch (const std::exception& E) {
-        FLinkBroken = true;
-        Log(ExceptionText(E));
-        throw ELinkFault(ExceptionText(E));
+    // A serial device that went away for a moment (a USB adapter reset,
+    // found again under the same name) is tried again until the document's
+    // deadline, or for a connection's time outside a document.
+    const QDeadlineTimer Deadline(WaitCap(ConnectTimeoutMs));
+    for (int Try = 1;; ++Try) {
+        CreateConnection();
+        try {
+            FLink->Open(int(std::max<qint64>(Deadline.remainingTime(), 0)));
+            ++FLinkReopenings;
+            if (Try > 1)
+                Log(u"The link is back after %1 tries"_qs.arg(Try));
+            return;
+        } catch (const std::exception& E) {
+            if (Try == 1)
+                Log(ExceptionText(E));
+            // A network printer that refuses is not waited for: only a
+            // serial device comes back by itself under its name.
+            if (FLink->IsNetwork() || Deadline.remainingTime() <= ReopenPauseMs) {
+                FLinkBroken = true;
+                if (Try > 1)
+                    Log(u"The port did not come back: "_qs + ExceptionText(E));
+                throw ELinkFault(ExceptionText(E));
+            }
+        }
+        QThread::msleep(ReopenPauseMs);
     }
 }
 

@@ -43,7 +43,8 @@ using TOnError = std::function<bool(const QString& Err)>;
 // Link faults: a driver raises ELinkFault (LinkFault.h) when an answer it
 // waits for does not come or is not one. A broken link is opened anew
 // before the next write, without a word to the device: whatever is open
-// there stays open.
+// there stays open. A device that is not there then (a USB adapter that
+// dropped off the bus) is waited for within the document's deadline.
 //
 // Operations a driver does not provide raise Exception when called.
 class TmtFiscalPrinter {
@@ -221,8 +222,14 @@ protected:
     // write's failure is raised, as ELinkFault. A successful write re-arms
     // the reopening. Past the document's deadline nothing is written.
     void Write(const QByteArray& Data);
-    // Closes the link and opens it again; ELinkFault when it cannot be.
+    // Closes the link and opens it again; a serial port is tried every
+    // ReopenPauseMs while it cannot be opened, up to ConnectTimeoutMs held
+    // to the document's deadline. ELinkFault when it could not be opened.
     void Reopen();
+    static constexpr int ReopenPauseMs = 100;
+    // How often Reopen has opened the link anew: a driver that sees it
+    // change during a command knows that bytes may have been lost.
+    int LinkReopenings() const { return FLinkReopenings; }
     // Raises ELinkFault(Why) and has the link opened anew before the next
     // write, so late bytes of this exchange cannot pass for the next answer.
     [[noreturn]] void LinkFault(const QString& Why);
@@ -301,6 +308,7 @@ private:
     QString FPort;
     int FAnswerLimit = 64 * 1024;
     TDocumentClock* FClock = nullptr;
+    int FLinkReopenings = 0;
     std::optional<TDocumentMark> FLastMark;
     std::unique_ptr<TmtPrinterLink> FLink;
 };

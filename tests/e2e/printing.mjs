@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { Shell, shellBin, startPrinterSim, startServer, until } from './shell.mjs';
+import { salesDocument, Shell, shellBin, startPrinterSim, startServer, until } from './shell.mjs';
 
 const MAGENTA = [255, 0, 255];
 const artifacts = process.env.E2E_ARTIFACTS;
@@ -21,12 +21,6 @@ before(async () => {
 
 after(() => web?.server.close());
 
-function salesDocument(number, names) {
-  const rows = names.map((n) => `<row><field name="nazwa">${n}</field><field name="sztuk">2</field>`
-    + '<field name="s_cena_brutto">1.25</field><field name="stawka_symbol">A</field></row>').join('');
-  return `<dokument><table name="dk_faktury"><row><field name="id_dt">2</field><field name="nrdok">${number}</field>`
-    + `</row></table><table name="dk_faktury_pr">${rows}</table></dokument>`;
-}
 const twenty = Array.from({ length: 20 }, (_, i) => `Towar ${i + 1}`);
 
 // A shell of its own on the printing page, a printer simulator (pty: on a

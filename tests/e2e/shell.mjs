@@ -184,6 +184,15 @@ export async function until(fn, what, timeout = 15000) {
   }
 }
 
+// A sales document of the service: a receipt (document type 2) numbered
+// number, with one row of 2 × 1.25 at tax letter A for each name.
+export function salesDocument(number, names) {
+  const rows = names.map((n) => `<row><field name="nazwa">${n}</field><field name="sztuk">2</field>`
+    + '<field name="s_cena_brutto">1.25</field><field name="stawka_symbol">A</field></row>').join('');
+  return `<dokument><table name="dk_faktury"><row><field name="id_dt">2</field><field name="nrdok">${number}</field>`
+    + `</row></table><table name="dk_faktury_pr">${rows}</table></dokument>`;
+}
+
 // The project's printer simulator on a free loopback port, or with pty on a
 // pseudo-terminal behind that link (answers paced at baud when given);
 // resolves with its address once it reports "ready".

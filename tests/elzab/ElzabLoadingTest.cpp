@@ -5,6 +5,10 @@
 #include "support/ErrorOf.h"
 #include "support/RecordingFiscalPage.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 TEST(ElzabAmounts, ToHundredthsKeepsWholeHundredths)
 {
     const std::pair<double, int> Cases[] = {
@@ -37,6 +41,18 @@ TEST(ElzabAmounts, SerialPortNamesBecomeTheLibrarysComNumbers)
     };
     for (const auto& [Port, Number] : Cases)
         EXPECT_EQ(ElzabPortNumber(QString::fromLatin1(Port)), Number) << Port;
+
+    // A stable name counts as the device it leads to now (udev's links are
+    // relative; a chain is followed); one that leads elsewhere has none.
+    QTemporaryDir Dev;
+    ASSERT_TRUE(QDir(Dev.path()).mkpath(u"serial/by-id"_qs));
+    const QString Stable = Dev.filePath(u"serial/by-id/usb-Elzab_Mera-if00-port0"_qs);
+    ASSERT_TRUE(QFile::link(u"/dev/ttyUSB3"_qs, Dev.filePath(u"adapter"_qs)));
+    ASSERT_TRUE(QFile::link(u"../../adapter"_qs, Stable));
+    EXPECT_EQ(ElzabPortNumber(Stable), 36);
+    const QString Elsewhere = Dev.filePath(u"serial/by-id/usb-Other-if00"_qs);
+    ASSERT_TRUE(QFile::link(u"/tmp/drukarka"_qs, Elsewhere));
+    EXPECT_EQ(ElzabPortNumber(Elsewhere), 0);
 }
 
 TEST(ElzabAmounts, ModelNames)

@@ -221,25 +221,3 @@ TEST(ComPort, DeviceNames)
     for (const auto& [name, path] : cases)
         EXPECT_EQ(SerialDevicePath(name), path) << name.toStdString();
 }
-
-TEST(ComPort, ListsSerialPortsOnlyInNumericOrder)
-{
-    QTemporaryDir dev, sys;
-    for (const char* name : {"ttyS0", "ttyS1", "ttyS10", "ttyS2", "ttyUSB0", "ttyACM0", "tty1", "ttyprintk", "ptmx",
-                             "ttyUSBx", "console"}) {
-        QFile f(dev.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    // ttyS1 has no UART behind it; ttyS2 has no sysfs entry and is kept.
-    for (const auto& [name, type] : {std::pair{"ttyS0", "4\n"}, {"ttyS1", "0\n"}, {"ttyS10", "4\n"}}) {
-        ASSERT_TRUE(QDir(sys.path()).mkpath(name));
-        QFile f(sys.filePath(QString(name) + "/type"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(type);
-    }
-    QStringList expected;
-    for (const char* name : {"ttyACM0", "ttyS0", "ttyS2", "ttyS10", "ttyUSB0"})
-        expected << dev.filePath(name);
-    EXPECT_EQ(ListSerialPorts(dev.path(), sys.path()), expected);
-    EXPECT_TRUE(ListSerialPorts(dev.filePath("none"), sys.path()).isEmpty());
-}

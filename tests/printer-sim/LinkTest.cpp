@@ -3,9 +3,12 @@
 
 #include "SimTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,6 +138,50 @@ TEST(PrinterSimLink, DroppedPseudoTerminalComesBackBehindItsLink)
     TLinkClient second = TLinkClient::Pty(sim.PtyLink);
     ASSERT_TRUE(second.IsOpen());
     EXPECT_EQ(second.Ask("#v"), Version);
+}
+
+TEST(PrinterSimLink, GoneTerminalLeavesItsStableNameForAWhileAndComesBackUnderIt)
+{
+    TSimProcess sim;
+    QTemporaryDir byId;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--by-id"), byId.path(), QStringLiteral("--serial-number"),
+                           QStringLiteral("77")}));
+    const QString name = byId.filePath(QStringLiteral("usb-Kalvetor_Printer_Sim_THERMAL_77-if00-port0"));
+    ASSERT_TRUE(sim.Announcements.filter(QRegularExpression(QStringLiteral("^pty /dev/pts/\\d+ ")
+                                                              + QRegularExpression::escape(name) + u'$'))
+                    .size() == 1)
+        << sim.Announcements.join(u'|').toStdString();
+
+    struct Case {
+        const char *How;   // a fault at the next command, or the control command at once
+        int GoneMs;
+    };
+    for (const Case &c : {Case {"fault gone 2 %1", 700}, Case {"gone %1", 400}}) {
+        SCOPED_TRACE(c.How);
+        TLinkClient link = TLinkClient::Pty(name);
+        link.Send(Frame("0$h83"));   // a receipt begins: the device keeps it through the gap
+        EXPECT_EQ(link.Error(), 0);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(sim.Control(QString::fromLatin1(c.How).arg(c.GoneMs)), u"ok");
+        if (QByteArray(c.How).startsWith("fault")) {
+            EXPECT_EQ(link.Ask("#v"), Version);
+            link.Send(Frame("#v"));   // carried out, its answer never comes
+        }
+        const TLinkClient::TRead r = link.Read(3000, QByteArray("never"));
+        EXPECT_TRUE(r.Closed);
+        EXPECT_TRUE(r.Bytes.isEmpty());
+        // The name goes before the terminal closes, and comes back only after the gap.
+        EXPECT_FALSE(QFileInfo(name).isSymLink());
+        while (!QFileInfo(name).exists() && clock.elapsed() < 5000)
+            QThread::msleep(10);
+        EXPECT_GE(clock.elapsed(), c.GoneMs);
+        TLinkClient again = TLinkClient::Pty(name);
+        ASSERT_TRUE(again.IsOpen());
+        EXPECT_TRUE(again.Ask("100;0#s").startsWith("\x1bP1#X1;0;1;"));
+        again.Send(Frame("0$e8E"));
+        EXPECT_EQ(again.Error(), 0);
+    }
 }
 
 TEST(PrinterSimLink, ControlChannelInjectsErrorsAndRejectsNonsense)

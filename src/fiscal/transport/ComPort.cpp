@@ -1,6 +1,7 @@
 #include "fiscal/transport/ComPort.h"
 
 #include "core/Exception.h"
+#include "fiscal/transport/SerialPortList.h"
 
 TmtComPort::TmtComPort() : TmtComPort(CreateSerialDevice()) {}
 

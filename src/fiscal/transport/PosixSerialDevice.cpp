@@ -3,7 +3,6 @@
 #include "core/Exception.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -195,32 +194,4 @@ QString SerialDevicePath(const QString& Name)
     if (Name.startsWith(u'/'))
         return Name;
     return QStringLiteral("/dev/") + Name;
-}
-
-QStringList ListSerialPorts(const QString& DevRoot, const QString& SysTtyRoot)
-{
-    static const QRegularExpression serialName(QStringLiteral("^tty(S|USB|ACM)([0-9]+)$"));
-    struct Port { QString kind; int number; QString name; };
-    std::vector<Port> ports;
-    const QStringList entries = QDir(DevRoot).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        const QRegularExpressionMatch m = serialName.match(entry);
-        if (!m.hasMatch())
-            continue;
-        if (m.captured(1) == u'S') {
-            // The kernel creates ttyS0..ttySn whether or not a UART is
-            // there; its type 0 marks a port with no hardware behind it.
-            QFile type(SysTtyRoot + u'/' + entry + QStringLiteral("/type"));
-            if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
-                continue;
-        }
-        ports.push_back({m.captured(1), m.captured(2).toInt(), entry});
-    }
-    std::sort(ports.begin(), ports.end(), [](const Port& a, const Port& b) {
-        return a.kind != b.kind ? a.kind < b.kind : a.number < b.number;
-    });
-    QStringList result;
-    for (const Port& p : ports)
-        result << QDir(DevRoot).filePath(p.name);
-    return result;
 }

@@ -40,9 +40,3 @@ std::unique_ptr<ISerialDevice> CreateSerialDevice();
 // The device a port name stands for: "COM3" (as typed on Windows) is the
 // third serial port, /dev/ttyS2; a bare name lies in /dev; a path is kept.
 QString SerialDevicePath(const QString& Name);
-
-// The serial ports of the machine: /dev/ttyS*, /dev/ttyUSB* and
-// /dev/ttyACM*, without the ttyS entries that the kernel reserves for
-// UARTs that are not fitted. The roots can be moved for tests.
-QStringList ListSerialPorts(const QString& DevRoot = QStringLiteral("/dev"),
-                            const QString& SysTtyRoot = QStringLiteral("/sys/class/tty"));

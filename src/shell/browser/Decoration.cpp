@@ -58,11 +58,12 @@ QString TDecoration::ToggleMenuScript() const
         + JsStringLiteral(ReadFile(u"menu.html"_qs)) + u");}"_qs;
 }
 
-QString TDecoration::SettingsDialogScript() const
+QString TDecoration::SettingsDialogScript(const QString& PortChoices) const
 {
     return u"resetPrintMake('Ustawienia'); closeTopMenu();var data = "_qs
         + JsStringLiteral(ReadFile(u"settings.html"_qs))
-        + u";resetPrintMake('Ustawienia', '', true, data, '', '-1', '16px'); uiLoadSettings();"_qs;
+        + u";resetPrintMake('Ustawienia', '', true, data, '', '-1', '16px'); uiLoadSettings(JSON.parse("_qs
+        + JsStringLiteral(PortChoices) + u"));"_qs;
 }
 
 TLoadEndAction LoadEndActionFor(const QUrl& Url, int StatusCode)

@@ -28,8 +28,9 @@ public:
     // Adds the menu to the page, or takes it away when it is there.
     QString ToggleMenuScript() const;
     // Opens the settings dialog in the page; the page's settings copy must
-    // be fresh by then, since the dialog's fields are filled from it.
-    QString SettingsDialogScript() const;
+    // be fresh by then, since the dialog's fields are filled from it. The
+    // page's uiLoadSettings gets PortChoices (a JSON object) as argument.
+    QString SettingsDialogScript(const QString& PortChoices) const;
 
     // A file as the page gets it: markup and styles lose their line breaks
     // and tabs, a script keeps its lines apart (so "//" ends at the line's

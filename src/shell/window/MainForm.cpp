@@ -17,6 +17,7 @@
 #include "shell/window/MenuPanel.h"
 #include "shell/browser/NavigationPolicy.h"
 #include "shell/browser/PageValues.h"
+#include "shell/browser/PortChoices.h"
 #include "shell/window/SpeedButtonRotated.h"
 #include "shell/window/Icons.h"
 #include "shell/program/Trace.h"
@@ -294,7 +295,8 @@ void TMainForm::ToggleMenu()
 void TMainForm::ShowSettingsDialog()
 {
     // The file first: without it the page is left as it is.
-    const QString Script = FDecoration.SettingsDialogScript();
+    const QString Script
+        = FDecoration.SettingsDialogScript(PortChoicesJson(UI->Settings().GetValue(u"/fiscal/port"_qs, QString())));
     SendSettingsToPage();
     RunScript(Script);
     Trace(u"settings"_qs, u"dialog"_qs);

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +29,11 @@ Endpoints (at least one):
                            PORT 0 picks a free port)
   --pty [LINK]             open a pseudo-terminal; LINK is a symbolic link kept
                            pointing at it (also after a dropped link)
+  --by-id DIR              a pseudo-terminal whose link is named as udev names
+                           a USB serial port in /dev/serial/by-id:
+                           DIR/usb-Kalvetor_Printer_Sim_<PROTOCOL>_<SERIAL>-if00-port0
+                           (DIR is made when missing)
+  --serial-number TEXT     SERIAL of that name (default 0001)
   --control [HOST:]PORT    control channel: one command per line, see below
 
 Device:
@@ -56,7 +63,9 @@ Link faults (for every protocol):
                            refuse, refuse-always (PARAM: the error code,
                            default 4), drop-before, drop-after, garble,
                            truncate, lose, slow (PARAM: ms, default 1000),
-                           silence, flood
+                           silence, flood, gone (carried out, then the
+                           pseudo-terminals and their links are gone for
+                           PARAM ms, default 1500, and come back)
 
   --verbose                log commands and answers on standard error
   --help                   this text
@@ -66,10 +75,12 @@ On start one line per endpoint goes to standard output, then "ready":
   pty /dev/pts/4 /tmp/printer
   control 127.0.0.1:9101
   ready
-A pseudo-terminal re-created after a drop is announced again the same way.
+A pseudo-terminal re-created after a drop is announced again the same way;
+one that is gone for a while is announced "gone LINK" first.
 
 Control commands (each answered by a line "ok ..." or "error ..."):
   silent on|off, delay MS, split BYTES [GAP_MS], baud N, drop, drop after N,
+  gone MS (the links close, the pseudo-terminals are gone for MS ms),
   fail CMD CODE [TIMES] (CODE 0 clears), fault KIND N [PARAM] (N counted
   from now), fault clear, reset (every fault off), status, help; for every
   device also comma on|off, version TEXT, rates R,R,R,R,R,R,R; Posnet also
@@ -120,6 +131,8 @@ int main(int argc, char **argv)
     QStringList tcp;
     QStringList ptys;
     bool pty = false;
+    QString byIdFolder;
+    QString serialNumber = QStringLiteral("0001");
     QString control;
     QStringList deviceLines;   // device settings, given as control lines
     TLinkBehaviour behaviour;
@@ -151,6 +164,13 @@ int main(int argc, char **argv)
         } else if (a == u"--pty") {
             pty = true;
             ptys << (hasValue ? args[++i] : QString());
+        } else if (a == u"--by-id") {
+            pty = true;
+            byIdFolder = value();
+        } else if (a == u"--serial-number") {
+            serialNumber = value();
+            if (!QRegularExpression(QStringLiteral("^[A-Za-z0-9]+$")).match(serialNumber).hasMatch())
+                Fail(QStringLiteral("--serial-number takes letters and digits only"));
         } else if (a == u"--control") {
             control = value();
         } else if (a == u"--paper") {
@@ -194,7 +214,13 @@ int main(int argc, char **argv)
         }
     }
     if (tcp.isEmpty() && !pty)
-        Fail(QStringLiteral("give --tcp and/or --pty (see --help)"));
+        Fail(QStringLiteral("give --tcp, --pty and/or --by-id (see --help)"));
+    if (!byIdFolder.isEmpty()) {
+        if (!QDir().mkpath(byIdFolder))
+            Fail(QStringLiteral("cannot make folder %1").arg(byIdFolder));
+        ptys << QDir(byIdFolder).filePath(QStringLiteral("usb-Kalvetor_Printer_Sim_%1_%2-if00-port0")
+                                              .arg(protocol.toUpper(), serialNumber));
+    }
 
     TPaperRoll paper;
     const QString paperError = paper.Open(paperPath);

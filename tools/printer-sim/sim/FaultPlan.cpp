@@ -19,6 +19,7 @@ const TKindName Kinds[] = {
     { TFaultKind::Slow, "slow", 1000 },
     { TFaultKind::Silence, "silence", 0 },
     { TFaultKind::Flood, "flood", 0 },
+    { TFaultKind::Gone, "gone", 1500 },
 };
 } // namespace
 

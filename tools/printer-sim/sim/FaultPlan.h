@@ -19,6 +19,7 @@ enum class TFaultKind {
     Slow, // its answer starts Param ms late
     Silence, // the device ignores it and everything after it
     Flood, // the first half of its answer, then bytes without end
+    Gone, // it is carried out, then the link goes away with its terminal for Param ms (an adapter reset)
 };
 
 struct TFault {

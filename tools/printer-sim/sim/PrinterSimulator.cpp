@@ -65,6 +65,14 @@ void TPrinterSimulator::DropLinks()
         l->Drop();
 }
 
+void TPrinterSimulator::Vanish(int Ms)
+{
+    Log(QStringLiteral("links gone for %1 ms").arg(Ms));
+    FVanishMs = Ms;
+    DropLinks();
+    FVanishMs = 0;
+}
+
 bool TPrinterSimulator::CountCommand()
 {
     if (FBehaviour.DropAfter <= 0)
@@ -104,7 +112,7 @@ QString TPrinterSimulator::Printable(const QByteArray &Bytes)
 QString TPrinterSimulator::ControlHelp()
 {
     return QStringLiteral(
-        "silent on|off; delay MS; split BYTES [GAP_MS]; baud N; drop; drop after N; "
+        "silent on|off; delay MS; split BYTES [GAP_MS]; baud N; drop; drop after N; gone MS; "
         "fail CMD CODE [TIMES]; fault KIND N [PARAM] (KIND: %1); fault clear; reset; status; help")
         .arg(TFaultPlan::Names().join(u'|'));
 }
@@ -148,6 +156,11 @@ QString TPrinterSimulator::Control(const QString &Line)
             return bad;
     } else if (cmd == u"drop" && w.size() == 1) {
         DropLinks();
+    } else if (cmd == u"gone" && w.size() == 2) {
+        int ms = 0;
+        if (!ToInt(w[1], ms, 1))
+            return bad;
+        Vanish(ms);
     } else if (cmd == u"drop" && w.size() == 3 && w[1] == u"after") {
         if (!ToInt(w[2], b.DropAfter, 1))
             return bad;

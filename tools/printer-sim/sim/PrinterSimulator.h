@@ -38,6 +38,12 @@ public:
 
     // Every open link closes now.
     void DropLinks();
+    // Every open link closes now, and the pseudo-terminals go away with
+    // their link paths for Ms before they come back under the same paths,
+    // as a USB adapter that drops off the bus and is found again.
+    void Vanish(int Ms);
+    // While Vanish closes the links: how long the terminals stay away.
+    int VanishMs() const { return FVanishMs; }
 
     // Links call these.
     void AddLink(TSimLink *Link);
@@ -65,4 +71,5 @@ private:
     TFaultPlan FFaults;
     QList<TSimLink *> FLinks;
     bool FVerbose = false;
+    int FVanishMs = 0;
 };

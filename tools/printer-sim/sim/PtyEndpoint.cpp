@@ -38,9 +38,7 @@ TPtyEndpoint::TPtyEndpoint(TPrinterSimulator &Sim, const QString &LinkPath, QObj
 
 TPtyEndpoint::~TPtyEndpoint()
 {
-    // The link is removed only while it still names our terminal.
-    if (!FLinkPath.isEmpty() && QFileInfo(FLinkPath).symLinkTarget() == FSlavePath)
-        QFile::remove(FLinkPath);
+    RemoveLinkPath();
 }
 
 QString TPtyEndpoint::Announcement() const
@@ -83,14 +81,35 @@ void TPtyEndpoint::OpenTerminal()
 
     auto *link = new TPtyLink(FSim, master, slave, QStringLiteral("pty %1").arg(FSlavePath), this);
     connect(link, &TSimLink::Closed, this, [this] {
-        try {
-            OpenTerminal();
-            FSim.Announce(Announcement());
-        } catch (const std::exception &e) {
-            FSim.Announce(QStringLiteral("error %1").arg(QString::fromLocal8Bit(e.what())));
+        const int goneMs = FSim.VanishMs();
+        if (goneMs <= 0) {
+            Reopen();
+            return;
         }
+        // The path goes before the terminal closes (with the link object),
+        // so it never names a terminal number another program may get.
+        RemoveLinkPath();
+        FSim.Announce(QStringLiteral("gone %1").arg(FLinkPath.isEmpty() ? FSlavePath : FLinkPath));
+        QTimer::singleShot(goneMs, this, &TPtyEndpoint::Reopen);
     });
     FSim.AddLink(link);
+}
+
+void TPtyEndpoint::Reopen()
+{
+    try {
+        OpenTerminal();
+        FSim.Announce(Announcement());
+    } catch (const std::exception &e) {
+        FSim.Announce(QStringLiteral("error %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void TPtyEndpoint::RemoveLinkPath()
+{
+    // Only while it still names our terminal.
+    if (!FLinkPath.isEmpty() && QFileInfo(FLinkPath).symLinkTarget() == FSlavePath)
+        QFile::remove(FLinkPath);
 }
 
 TPtyLink::TPtyLink(TPrinterSimulator &Sim, int Master, int Slave, const QString &Name, QObject *Parent)

@@ -11,7 +11,8 @@ class QSocketNotifier;
 // The device behind a pseudo-terminal, as on a serial cable: a client opens
 // the slave side by its path, or by a symbolic link kept pointing at it.
 // When the link is dropped the terminal goes away (the client sees a hang-
-// up) and a new one takes its place behind the same symbolic link.
+// up) and a new one takes its place behind the same symbolic link, at once
+// or, when the simulator vanishes, after the link path was gone a while.
 class TPtyEndpoint : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +26,8 @@ public:
 
 private:
     void OpenTerminal();
+    void Reopen();
+    void RemoveLinkPath();
 
     TPrinterSimulator &FSim;
     QString FLinkPath;

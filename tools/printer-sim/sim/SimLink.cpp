@@ -90,6 +90,9 @@ bool TSimLink::RunCommands()
             case TFaultKind::DropAfter:
                 Drop();
                 return false;
+            case TFaultKind::Gone:
+                FSim.Vanish(f.Param);
+                return false;
             case TFaultKind::Garble:
                 out = Garbled(out);
                 break;

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -88,7 +89,11 @@ std::optional<std::int32_t> ElzabQuantity(double Quantity, int Decimals)
 
 int ElzabPortNumber(const QString& Port)
 {
-    const QString Name = Port.trimmed();
+    QString Name = Port.trimmed();
+    // The library knows ports by number only: a link is followed to the
+    // device it names now (a few steps at most, a loop is no device).
+    for (int Step = 0; Step < 8 && QFileInfo(Name).isSymLink(); ++Step)
+        Name = QFileInfo(Name).symLinkTarget();
     bool Ok = false;
     if (Name.startsWith(u"COM"_qs, Qt::CaseInsensitive)) {
         const int Number = Name.mid(3).trimmed().toInt(&Ok);
@@ -209,6 +214,9 @@ int TmtElzabPrinter::OpenLink(QString& Label)
         return ELZAB_CALL(CommunicationInit2)(ToWire(IP()).constData(), Number, 5);
     }
     const int Number = ElzabPortNumber(Port());
+    if (Number == 0)
+        Log(u"Port %1 nie ma numeru portu COM biblioteki Elzab: biblioteka otwiera tylko /dev/ttyS0-31, "
+            "/dev/ttyUSB0-31 i /dev/ttyACM0-31 (lub stałą nazwę, która prowadzi do jednego z nich)"_qs.arg(Port()));
     Label = u"fCommunicationCOMInit"_qs;
     return ELZAB_CALL(CommunicationInit)(Number, 9600, 5);
 }

@@ -23,8 +23,9 @@ std::optional<std::int32_t> ElzabQuantity(double Quantity, int Decimals);
 
 // The library's serial port number for a port name: COMn is n; on Linux the
 // numbering follows the one Wine gives Windows programs, /dev/ttyS0-31 are 1
-// to 32, /dev/ttyUSB0-31 33 to 64 and /dev/ttyACM0-31 65 to 96. 0 for any
-// other name (the library refuses it).
+// to 32, /dev/ttyUSB0-31 33 to 64 and /dev/ttyACM0-31 65 to 96. A stable
+// name (a link such as /dev/serial/by-id/...) counts as the device it leads
+// to at the moment of asking. 0 for any other name (the library refuses it).
 int ElzabPortNumber(const QString& Port);
 
 // The model name for the first value DeviceType reports.

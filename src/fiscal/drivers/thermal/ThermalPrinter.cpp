@@ -488,7 +488,26 @@ void TmtThermalPrinter::AddItem(const QString& Name, const QString& Unit, double
         if (Index < 0 || Index >= int(std::size(TaxLetters)))
             throw Exception(QStringLiteral("Invalid tax rate"));
     }
-    Send(SaleLineCommand(Name, Quantity, QString::fromLatin1(TaxLetters[Index]), Price, Value, Storno));
+    SendSaleLine(SaleLineCommand(Name, Quantity, QString::fromLatin1(TaxLetters[Index]), Price, Value, Storno));
+}
+
+void TmtThermalPrinter::SendSaleLine(const QByteArray& Cmd)
+{
+    const int Reopened = LinkReopenings();
+    Send(Cmd);
+    if (Cmd.startsWith("0$l") || LinkReopenings() == Reopened)
+        return;
+    // The status read after a new link may be the one of the line before:
+    // bytes on their way are lost with an adapter that drops off the bus.
+    const QStringList Fields = FromWire(Query("100;0#s")).split(u';');
+    bool Ok = false;
+    const int Lines = Fields.value(3).toInt(&Ok);
+    if (Ok && Lines == FLineCounter)
+        return;
+    if (!Ok || Lines != FLineCounter - 1)
+        LinkFault(QStringLiteral("Nieczytelna liczba linii paragonu: ") + Fields.join(u';'));
+    Log(QStringLiteral("Line %1 did not reach the printer; sent again").arg(FLineCounter));
+    Send(Cmd);
 }
 
 void TmtThermalPrinter::AddItemByLetter(const QString& Name, const QString& Unit, double Quantity,
@@ -497,7 +516,7 @@ void TmtThermalPrinter::AddItemByLetter(const QString& Name, const QString& Unit
 {
     TmtFiscalPrinter::AddItemByLetter(
         Name, Unit, Quantity, TaxLetter, Price, Value, Description, Plu, Charge, Storno);
-    Send(SaleLineCommand(Name, Quantity, QString(TaxLetter), Price, Value, Storno));
+    SendSaleLine(SaleLineCommand(Name, Quantity, QString(TaxLetter), Price, Value, Storno));
 }
 
 void TmtThermalPrinter::VoidItem(const QString& Name, const QString& Unit, double Quantity, double VatRate,

@@ -99,6 +99,10 @@ private:
     QByteArray QuantityBytes(double Value) const;
     QByteArray SaleLineCommand(
         const QString& Name, double Quantity, const QString& Letter, double Price, double Value, bool Storno);
+    // Sends a sale line; when the link had to be opened anew meanwhile,
+    // the device's line count tells whether the line arrived, and a line
+    // lost with the link is sent once more.
+    void SendSaleLine(const QByteArray& Cmd);
     QByteArray ClosingCommand(bool FirstTry, bool Wide);
     void SendClosingLines(const QString& Text, bool FirstTry);
     QByteArray InvoiceHeader(
