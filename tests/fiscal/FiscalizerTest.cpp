@@ -4,6 +4,7 @@
 #include "fiscal/ReadRetryBudget.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 // What the test wants the device to do, and what the drivers were asked.
@@ -288,7 +289,7 @@ TEST_F(FiscalizerTest, OutcomeIsTheDevicesCountOfDocuments)
     }
 }
 
-TEST_F(FiscalizerTest, UnknownOutcomeIsReadAtTheNextConnect)
+TEST_F(FiscalizerTest, UnknownOutcomeIsSettledInTheJournalAtTheNextConnect)
 {
     for (const bool Made : {true, false}) {
         SCOPED_TRACE(Made ? "made" : "not made");
@@ -300,20 +301,23 @@ TEST_F(FiscalizerTest, UnknownOutcomeIsReadAtTheNextConnect)
         S.MarkFails = true;
         EXPECT_THROW(F.EndReceipt({}), EDocumentNotPrinted);
         F.StopDocumentClock();
-        EXPECT_EQ(F.PrintedEarlier(u"the document"_qs), QString());
+        F.StartDocumentClock(u"the document"_qs);
+        EXPECT_EQ(F.EarlierPrint(false).Kind, TEarlierPrint::None);
 
         // The printer answers again: the truth is read and logged, and the
-        // same document sent again is known as printed.
+        // same document sent again is known as printed, once.
         S.MarkFails = false;
         Log.clear();
         ASSERT_TRUE(F.Connect());
-        EXPECT_EQ(F.PrintedEarlier(u"the document"_qs), Made ? u"1"_qs : QString());
-        EXPECT_EQ(F.PrintedEarlier(u"another document"_qs), QString());
-        EXPECT_TRUE(Log.contains(Made ? u"[FISCALIZER] The earlier document, whose outcome was unknown, was printed "
-                                        "as number 1"_qs
-                                      : u"[FISCALIZER] The earlier document, whose outcome was unknown, was not "
-                                        "printed"_qs))
-            << Log.join(u'\n').toStdString();
+        const TEarlierPrint Earlier = F.EarlierPrint(false);
+        EXPECT_EQ(Earlier.Kind, Made ? TEarlierPrint::Printed : TEarlierPrint::None);
+        EXPECT_EQ(Earlier.Entry.PrintedNumber, Made ? u"1"_qs : QString());
+        EXPECT_EQ(F.EarlierPrint(false).Kind, TEarlierPrint::None);
+        F.StartDocumentClock(u"another document"_qs);
+        EXPECT_EQ(F.EarlierPrint(false).Kind, TEarlierPrint::None);
+        EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [&](const QString& Line) {
+            return Line.endsWith(Made ? u"was printed as number 1"_qs : u"was not printed"_qs);
+        })) << Log.join(u'\n').toStdString();
         F.Disconnect();
     }
 }
