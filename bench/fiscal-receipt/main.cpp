@@ -444,8 +444,10 @@ qint64 FileSize(const QString& Path)
 // The fiscal journal's cost: 20-line receipts over TCP with the journal on
 // disk (write-ahead log, synchronous=FULL: three fsynced writes a receipt)
 // against the same receipts with the journal in memory, alternating, each
-// series with one fiscalizer as the shell keeps one; then the journal's size
-// per 1000 receipts.
+// series with one fiscalizer as the shell keeps one. The simulator answers
+// at once, as no printer does; the comparison is repeated with each answer
+// 1 ms late, still quicker than a device that prints. Then the journal's
+// size per 1000 receipts.
 void RunJournal(const TProtocolCase& Protocol, const QString& Folder, bool Quick)
 {
     TSimulator Sim(Protocol.SimName, Folder);
@@ -456,35 +458,42 @@ void RunJournal(const TProtocolCase& Protocol, const QString& Folder, bool Quick
     TmtFiscalizer InMemory;
     PrintReceipt(OnDisk, Protocol, Port, 20);
     PrintReceipt(InMemory, Protocol, Port, 20);
-    const int Rounds = Quick ? 10 : 40;
-    std::vector<double> Disk;
-    std::vector<double> Memory;
-    for (int R = 0; R < Rounds; ++R) {
-        Disk.push_back(PrintReceipt(OnDisk, Protocol, Port, 20));
-        Memory.push_back(PrintReceipt(InMemory, Protocol, Port, 20));
-    }
     // The median: one slow fsync of a machine shared with others must not
     // decide the ratio, nor hide a steady cost.
     const auto Median = [](std::vector<double> V) {
         std::sort(V.begin(), V.end());
         return V[V.size() / 2];
     };
-    const double D = Median(Disk);
-    const double M = Median(Memory);
-    std::printf("%-12s  %10.2f  %10.2f  %6.3f  %6.2f  %6.2f\n", Protocol.Name, D, M, D / M, Mean(Disk), Mean(Memory));
-    if (Protocol.ClosingPauseMs == 0) {
-        // The size: 1000 receipts' entries, as the flow writes them, on top
-        // of those printed above, the journal closed as the shell closes it.
-        const qint64 Before = FileSize(Path);
-        const int Receipts = Quick ? 200 : 1000;
-        for (int R = 0; R < Receipts; ++R)
-            PrintReceipt(OnDisk, Protocol, Port, 1);
-        OnDisk.CloseJournal();
-        std::printf("  journal: %.1f KiB per 1000 receipts (%d receipts printed: %lld bytes -> %lld bytes)\n",
-                    double(FileSize(Path) - Before) / 1024.0 * 1000.0 / Receipts, Receipts, Before, FileSize(Path));
-    }
+    const auto Compare = [&](const char* Label, int Rounds) {
+        std::vector<double> Disk;
+        std::vector<double> Memory;
+        for (int R = 0; R < Rounds; ++R) {
+            Disk.push_back(PrintReceipt(OnDisk, Protocol, Port, 20));
+            Memory.push_back(PrintReceipt(InMemory, Protocol, Port, 20));
+        }
+        const double D = Median(Disk);
+        const double M = Median(Memory);
+        std::printf("%-12s %-18s  %9.2f  %9.2f  %6.3f  %9.3f\n", Protocol.Name, Label, D, M, D / M, D - M);
+    };
+    Compare("at once", Quick ? 10 : 40);
+    if (Protocol.ClosingPauseMs > 0)
+        return;
+    Sim.Control(u"delay 1"_qs);
+    Compare("answers 1 ms late", Quick ? 5 : 15);
+    Sim.Control(u"delay 0"_qs);
+
+    // The size: the entries of 1000 receipts as the flow writes them, the
+    // journal closed before and after as the shell closes it (the log then
+    // folded into the file).
     OnDisk.CloseJournal();
-    InMemory.CloseJournal();
+    const qint64 Before = FileSize(Path);
+    const int Receipts = Quick ? 200 : 1000;
+    for (int R = 0; R < Receipts; ++R)
+        PrintReceipt(OnDisk, Protocol, Port, 1);
+    OnDisk.CloseJournal();
+    const qint64 After = FileSize(Path);
+    std::printf("  journal: %.1f KiB per 1000 receipts (%d receipts: %lld -> %lld bytes)\n",
+                double(After - Before) / 1024.0 * 1000.0 / Receipts, Receipts, Before, After);
 }
 
 // The drivers' debug lines (one per incomplete read) would bury the table.
@@ -509,8 +518,8 @@ int main(int argc, char** argv)
                 RunProtocol(Protocol, Folder.path(), Quick);
         std::printf("\nThe fiscal journal: 20-line receipts over TCP, journal on disk against in memory (median "
                     "ms)\n");
-        std::printf("%-12s  %10s  %10s  %6s  %6s  %6s\n", "protocol", "on disk", "in memory", "ratio", "mean d",
-                    "mean m");
+        std::printf("%-12s %-18s  %9s  %9s  %6s  %9s\n", "protocol", "device", "on disk", "in memory", "ratio",
+                    "cost ms");
         for (const TProtocolCase& Protocol : Protocols)
             RunJournal(Protocol, Folder.path(), Quick);
     } catch (const std::exception& E) {

@@ -65,6 +65,8 @@ public:
     void UseJournal(const QString& Path);
     void CloseJournal();
     TFiscalJournal& Journal() { return *FJournal; }
+    // The configured printer, as the journal names it.
+    TJournalPrinter JournalPrinter() const;
     // The sales document's own number and total, recorded in the journal
     // with the next document begun; the clock's start forgets them.
     void DescribeDocument(const QString& Number, Currency Total);
@@ -168,7 +170,6 @@ private:
     TDocumentOutcome Resolve(const QString& Error, bool LinkError, std::optional<TDocumentMark> After);
     std::optional<TDocumentMark> ReadMarkAfter();
     void CancelOpenDocument();
-    TJournalPrinter JournalPrinter() const;
     // Raises the cashier's message for a journal that cannot be read or
     // written before a document: nothing of it was sent.
     [[noreturn]] static void JournalUnavailable(const EJournal& Error);

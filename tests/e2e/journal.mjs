@@ -5,9 +5,7 @@
 // started again on the same data folder; each time the same document is
 // asked for again, and exactly one receipt for the sale may exist, none
 // left open, and the page finally hears true with that receipt's number.
-//
-// E2E_JOURNAL_MATRIX=full kills at every step of every family; by default
-// a subset that covers each family and each kind of outcome runs.
+// Every family is killed at every step (about 8 s a case).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -52,11 +50,6 @@ const families = [
     },
   },
 ];
-// The default run: every family, and kills before the closing (the
-// receipt must be printed anew) and after it (it must not be).
-const subset = new Set(['Thermal mid-lines', 'Thermal count after', 'Posnet closing sent', 'Posnet after the footer',
-  'Novitus XML before begin', 'Novitus XML closing sent']);
-const full = process.env.E2E_JOURNAL_MATRIX === 'full';
 
 // A printer simulator of the family in a folder of the run's own.
 async function printer(family, dir, onCommand) {
@@ -74,9 +67,19 @@ async function printer(family, dir, onCommand) {
 // The shell on dataDir at the printing page, its printer set to sim.
 async function openShell(dataDir, family, sim) {
   const shell = new Shell();
+  try {
+    return await openPage(shell, dataDir, family, sim);
+  } catch (e) {
+    await shell.stop();
+    throw e;
+  }
+}
+
+async function openPage(shell, dataDir, family, sim) {
   const cdp = await chromium.connectOverCDP(await shell.start({ servicePort: web.port, dataDir }),
     { noDefaults: true, timeout: 30000 });
-  const page = await until(() => cdp.contexts()[0].pages().find((p) => p.url().endsWith('/login')), 'the login page');
+  // Started again, the shell opens the page it showed last.
+  const page = await until(() => cdp.contexts()[0].pages().find((p) => p.url().startsWith(web.base)), 'the first page');
   await page.goto(`${web.base}/printing.html`);
   await page.evaluate(([protocol, port]) => ui.saveSettings(JSON.stringify({ '/fiscal/protocol': protocol, '/fiscal/port': port })),
     [family.protocol, sim.address]);
@@ -110,18 +113,13 @@ function journal(dataDir, number) {
   return r.stdout.trim().split('\n').slice(1).map((l) => l.split('\t'));
 }
 
-async function checkOneReceipt(sim, answer, name) {
+// The device closed one receipt and holds nothing open, and the page heard
+// true with that receipt's number.
+async function checkOneReceipt(sim, answer) {
   assert.equal(answer.ok, true, answer.text);
   const status = await sim.status();
-  assert.equal(status.document, 'none', 'nothing is left open');
-  assert.equal(status.receipt, '1', 'the device closed one receipt');
-  assert.match(answer.text, new RegExp(`^1/`), 'the page hears the receipt\'s number');
-  // A Thermal receipt whose closing lines never came reaches the paper with
-  // the next printout: a daily report is one.
-  const paper = sim.paper();
-  const seen = receiptsOf(paper, name);
-  assert.ok(seen.printed <= 1, paper);
-  return seen;
+  assert.deepEqual([status.document, status.receipt], ['none', '1'], JSON.stringify(status));
+  assert.match(answer.text, /^1\//);
 }
 
 for (const family of families) {
@@ -143,11 +141,9 @@ for (const family of families) {
       const later = await run.answer(3);
       assert.deepEqual([again.ok, later.ok], [true, true], `${again.text} / ${later.text}`);
       assert.equal(later.text, again.text);
-      assert.match(again.text, /^1\//);
       const calls = await run.page.evaluate(() => window.calls);
       assert.ok(calls.some((c) => /Dokument PA\/R\/1 został już wydrukowany wcześniej .* jako nr 1/.test(c)), calls.join('\n'));
-      const status = await sim.status();
-      assert.deepEqual([status.document, status.receipt], ['none', '1']);
+      await checkOneReceipt(sim, later);
       assert.equal(receiptsOf(sim.paper(), 'Reload 20').printed, 1, sim.paper());
       assert.deepEqual(journal(dir, 'PA/R/1').map((e) => [e[4], e[5]]), [['printed', '1']]);
     } finally {
@@ -161,46 +157,46 @@ for (const family of families) {
 for (const family of families) {
   for (const [step, [command, nth]] of Object.entries(family.steps)) {
     const name = `${family.protocol} ${step}`;
-    test(`${name}: the shell killed, started again, the same document asked again: one receipt`,
-      { skip: !full && !subset.has(name) && 'in the full matrix only (E2E_JOURNAL_MATRIX=full)' }, async () => {
-        const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvetor-journal-'));
-        let onCommand = null;
-        const sim = await printer(family, dir, (line) => onCommand?.(line));
-        let run = await openShell(dir, family, sim);
-        try {
-          const lines = Array.from({ length: 6 }, (_, i) => `Kill ${i + 1}`);
-          const doc = salesDocument('PA/K/1', lines);
-          let seen = 0;
-          const killed = new Promise((resolve) => {
-            onCommand = (line) => {
-              const sent = line.split(' > ')[1];
-              if (sent !== undefined && command.test(sent) && ++seen === nth) {
-                onCommand = null;
-                run.shell.proc.kill('SIGKILL');
-                resolve();
-              }
-            };
-          });
-          await run.page.evaluate((x) => sell(1, x), doc);
-          await Promise.race([killed, new Promise((_, reject) => setTimeout(() => reject(new Error(`no ${command}`)), 60000))]);
-          await run.kill();
+    test(`${name}: the shell killed, started again, the same document asked again: one receipt`, async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvetor-journal-'));
+      let onCommand = null;
+      const sim = await printer(family, dir, (line) => onCommand?.(line));
+      let run = await openShell(dir, family, sim);
+      try {
+        const lines = Array.from({ length: 6 }, (_, i) => `Kill ${i + 1}`);
+        const doc = salesDocument('PA/K/1', lines);
+        let seen = 0;
+        const killed = new Promise((resolve) => {
+          onCommand = (line) => {
+            const sent = line.split(' > ')[1];
+            if (sent !== undefined && command.test(sent) && ++seen === nth) {
+              onCommand = null;
+              run.shell.proc.kill('SIGKILL');
+              resolve();
+            }
+          };
+        });
+        await run.page.evaluate((x) => sell(1, x), doc);
+        await Promise.race([killed, new Promise((_, reject) => setTimeout(() => reject(new Error(`no ${command}`)), 60000))]);
+        await run.kill();
 
-          run = await openShell(dir, family, sim);
-          await run.page.evaluate((x) => sell(2, x), doc);
-          const answer = await run.answer(2);
-          await checkOneReceipt(sim, answer, 'Kill 6');
-          // Whatever reached the paper late comes out with the next printout.
-          await run.page.evaluate(() => ui.printDailyReport());
-          await until(() => /RAPORT DOBOWY/i.test(sim.paper()), 'the daily report on paper', 60000);
-          assert.equal(receiptsOf(sim.paper(), 'Kill 6').printed, 1, sim.paper());
-          const entries = journal(dir, 'PA/K/1');
-          assert.ok(entries.some((e) => e[4] === 'printed' && e[5] === '1'), JSON.stringify(entries));
-          assert.ok(entries.every((e) => e[4] === 'printed' || e[4] === 'not printed'), JSON.stringify(entries));
-        } finally {
-          await run.close();
-          sim.proc.kill('SIGTERM');
-          fs.rmSync(dir, { recursive: true, force: true });
-        }
-      });
+        run = await openShell(dir, family, sim);
+        await run.page.evaluate((x) => sell(2, x), doc);
+        const answer = await run.answer(2);
+        await checkOneReceipt(sim, answer);
+        // A Thermal receipt whose closing lines never came reaches the paper
+        // with the next printout: a daily report is one.
+        await run.page.evaluate(() => ui.printDailyReport());
+        await until(() => /RAPORT FISKALNY DOBOWY/.test(sim.paper()), 'the daily report on paper', 60000);
+        assert.equal(receiptsOf(sim.paper(), 'Kill 6').printed, 1, sim.paper());
+        const entries = journal(dir, 'PA/K/1');
+        assert.ok(entries.some((e) => e[4] === 'printed' && e[5] === '1'), JSON.stringify(entries));
+        assert.ok(entries.every((e) => e[4] === 'printed' || e[4] === 'not printed'), JSON.stringify(entries));
+      } finally {
+        await run.close();
+        sim.proc.kill('SIGTERM');
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
   }
 }

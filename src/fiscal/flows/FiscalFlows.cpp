@@ -120,7 +120,8 @@ bool TFiscalFlows::AnsweredFromJournal(const TSalesDocument& Doc, QString& Resul
 {
     const TEarlierPrint Earlier = FFiscalizer.EarlierPrint(Doc.IsInvoice);
     const TJournalEntry& Entry = Earlier.Entry;
-    const QString Name = Doc.Number.isEmpty() ? u"Dokument"_qs : u"Dokument "_qs + Doc.Number;
+    const QString Which = Doc.Number.isEmpty() ? QString() : u" "_qs + Doc.Number;
+    const QString Name = u"Dokument"_qs + Which;
     const QString When = DateTimeText(Entry.Created);
     switch (Earlier.Kind) {
     case TEarlierPrint::None:
@@ -141,7 +142,7 @@ bool TFiscalFlows::AnsweredFromJournal(const TSalesDocument& Doc, QString& Resul
               "sprawdź sprzedaż i wystaw dokument z nowym numerem."_qs;
         return true;
     case TEarlierPrint::Unsettled:
-        ErrorText = u"Nie wiadomo jeszcze, czy d"_qs + Name.mid(1) + u", wysłany do drukarki "_qs + When
+        ErrorText = u"Nie wiadomo jeszcze, czy dokument"_qs + Which + u", wysłany do drukarki "_qs + When
             + u", został wydrukowany: drukarka nie podała licznika dokumentów. Sprawdź wydruk w drukarce, "
               "zanim wydrukujesz go ponownie."_qs;
         return true;
@@ -244,9 +245,7 @@ void TFiscalFlows::SettleJournal()
     if (!FFiscalizer.Configured())
         return;
     try {
-        if (FFiscalizer.Journal()
-                .Unsettled({ FiscalProtocolName(FFiscalizer.Protocol()), FFiscalizer.Port() })
-                .isEmpty())
+        if (FFiscalizer.Journal().Unsettled(FFiscalizer.JournalPrinter()).isEmpty())
             return;
     } catch (const EJournal& E) {
         FPage.ConsoleLog(E.Message());
