@@ -158,11 +158,10 @@ pid_t StartWriter(const QString& Path, int Report)
     }
 }
 
-// The last state reported for each id.
-std::map<qint64, int> ReadReport(int Fd)
+// The last state reported for each id; All holds what was read already.
+std::map<qint64, int> ReadReport(int Fd, QByteArray All)
 {
     std::map<qint64, int> States;
-    QByteArray All;
     char Buf[4096];
     for (ssize_t N; (N = ::read(Fd, Buf, sizeof Buf)) > 0;)
         All.append(Buf, N);
@@ -186,10 +185,15 @@ TEST_F(FiscalJournalTest, KilledWhileWritingItKeepsEveryWriteThatReturned)
         ASSERT_EQ(::pipe(Pipe), 0);
         const pid_t Writer = StartWriter(Path(), Pipe[1]);
         ::close(Pipe[1]);
+        // The clock starts at the first write that returned, however long
+        // a loaded machine takes to get there.
+        char First[64];
+        const ssize_t Got = ::read(Pipe[0], First, sizeof First);
+        ASSERT_GT(Got, 0);
         ::usleep(AfterMs * 1000);
         ::kill(Writer, SIGKILL);
         ::waitpid(Writer, nullptr, 0);
-        const std::map<qint64, int> Reported = ReadReport(Pipe[0]);
+        const std::map<qint64, int> Reported = ReadReport(Pipe[0], QByteArray(First, Got));
         ::close(Pipe[0]);
         ASSERT_FALSE(Reported.empty());
 
