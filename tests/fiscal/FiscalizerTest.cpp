@@ -3,8 +3,9 @@
 #include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 
-#include <gtest/gtest.h>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 // What the test wants the device to do, and what the drivers were asked.
@@ -319,5 +320,64 @@ TEST_F(FiscalizerTest, UnknownOutcomeIsSettledInTheJournalAtTheNextConnect)
             return Line.endsWith(Made ? u"was printed as number 1"_qs : u"was not printed"_qs);
         })) << Log.join(u'\n').toStdString();
         F.Disconnect();
+    }
+}
+
+TEST_F(FiscalizerTest, ADocumentACrashLeftUnsettledIsSettledFromTheCountAtTheNextStart)
+{
+    struct TCase {
+        const char* Name;
+        TJournalEntry::TState Left; // the state the crash left it in
+        int ClosedSince;             // documents the device closed since it began
+        bool CountUnreadable;
+        TJournalEntry::TState Settled;
+        const char* Number;
+    } Cases[] = {
+        {"begun: its closing never went", TJournalEntry::Begun, 1, false, TJournalEntry::NotPrinted, ""},
+        {"closing, not made", TJournalEntry::Closing, 0, false, TJournalEntry::NotPrinted, ""},
+        {"closing, made", TJournalEntry::Closing, 1, false, TJournalEntry::Printed, "6"},
+        {"unknown, made and another after it", TJournalEntry::Unknown, 2, false, TJournalEntry::Printed, ""},
+        {"closing, the count unreadable", TJournalEntry::Closing, 1, true, TJournalEntry::Closing, ""},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QTemporaryDir Dir;
+        const QString Path = Dir.filePath(u"journal.sqlite"_qs);
+        S = TScript();
+        S.Documents = 5;
+        const auto Start = [&](TmtFiscalizer& Shell) {
+            Shell.SetDriverFactory([this](TFiscalProtocol) { return std::make_unique<TScriptDriver>(S); });
+            Shell.UseJournal(Path);
+            Shell.SetPort(u"COM3"_qs);
+            return Shell.Connect();
+        };
+        {
+            // The shell that crashes: the document begun, its state moved
+            // on as far as the crash let it, no outcome.
+            TmtFiscalizer Crashed;
+            ASSERT_TRUE(Start(Crashed));
+            Crashed.StartDocumentClock(u"sale"_qs);
+            Crashed.DescribeDocument(u"PA/1"_qs, Currency::FromDouble(10));
+            Crashed.BeginReceipt({}, false);
+            const qint64 Id = Crashed.Journal().Find({}, u"PA/1"_qs).value(0).Id;
+            if (C.Left != TJournalEntry::Begun)
+                Crashed.Journal().SetState(Id, C.Left, {}, {});
+            Crashed.CloseJournal();
+        }
+        S.Documents += C.ClosedSince;
+        S.MarkFails = C.CountUnreadable;
+        TmtFiscalizer Restarted;
+        ASSERT_TRUE(Start(Restarted));
+        const TJournalEntry Entry = Restarted.Journal().Find({}, u"PA/1"_qs).value(0);
+        EXPECT_EQ(Entry.State, C.Settled);
+        EXPECT_EQ(Entry.PrintedNumber, QString::fromLatin1(C.Number));
+        // The same sale asked again is answered only when it was printed.
+        Restarted.StartDocumentClock(u"sale"_qs);
+        Restarted.DescribeDocument(u"PA/1"_qs, Currency::FromDouble(10));
+        const TEarlierPrint::TKind Expected = C.Settled == TJournalEntry::Printed ? TEarlierPrint::Printed
+                                              : C.Settled == TJournalEntry::Closing ? TEarlierPrint::Unsettled
+                                                                                     : TEarlierPrint::None;
+        EXPECT_EQ(Restarted.EarlierPrint(false).Kind, Expected);
+        Restarted.CloseJournal();
     }
 }
