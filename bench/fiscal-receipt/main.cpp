@@ -8,7 +8,10 @@
 // baud, the 20-line receipt is set against the wire time of its bytes
 // (10 bits a byte) plus the driver's fixed closing pause.
 //
-//   bench_fiscal_receipt [--quick]
+// Then the fiscal journal's cost: receipts with the journal on disk against
+// the journal in memory, and its size per 1000 receipts.
+//
+//   bench_fiscal_receipt [--quick] [--journal]
 
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/FiscalProtocol.h"
@@ -16,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -300,26 +304,38 @@ private:
 
 // ---- Receipts through the fiscalizer ----
 
-// One receipt as the page's flow prints it: connect, lines, one cash
-// payment, close (which disconnects). Returns the milliseconds taken.
-double PrintReceipt(const TProtocolCase& Protocol, const QString& Port, int Lines)
+// One receipt as the page's flow prints it: connect, the journal's look
+// for an earlier print, lines, one cash payment, close (which
+// disconnects). Returns the milliseconds taken.
+double PrintReceipt(TmtFiscalizer& Fiscalizer, const TProtocolCase& Protocol, const QString& Port, int Lines)
 {
-    TmtFiscalizer Fiscalizer;
+    static int Sale = 0;
     Fiscalizer.SetProtocol(FiscalProtocolFromName(QLatin1String(Protocol.Name)));
     Fiscalizer.SetPort(Port);
     QElapsedTimer Clock;
     Clock.start();
+    Fiscalizer.StartDocumentClock(u"sale %1"_qs.arg(++Sale));
     if (!Fiscalizer.Connect())
         Fail(u"cannot connect to "_qs + Port);
+    Fiscalizer.DescribeDocument(u"BENCH/%1"_qs.arg(Sale), Currency::FromDouble(2.50 * Lines));
+    if (Fiscalizer.EarlierPrint(false).Kind != TEarlierPrint::None)
+        Fail(u"a new sale found in the journal"_qs);
     Fiscalizer.BeginReceipt(QString(), false);
     for (int I = 1; I <= Lines; ++I)
         Fiscalizer.AddItemByLetter(u"Towar numer %1"_qs.arg(I), u"szt"_qs, 2, u'A', 1.25, 2.50, {}, {}, 0, false);
     Fiscalizer.AddPayment(0, u"Gotówka"_qs, 2.50 * Lines, 0);
     const QString Number = Fiscalizer.EndReceipt(u"BENCH"_qs);
     const double Elapsed = Ms(Clock);
+    Fiscalizer.StopDocumentClock();
     if (Number.isEmpty())
         Fail(u"%1: no receipt number"_qs.arg(QLatin1String(Protocol.Name)));
     return Elapsed;
+}
+
+double PrintReceipt(const TProtocolCase& Protocol, const QString& Port, int Lines)
+{
+    TmtFiscalizer Fiscalizer;
+    return PrintReceipt(Fiscalizer, Protocol, Port, Lines);
 }
 
 // How long a sleep of the closing pause really takes on this machine.
@@ -417,6 +433,69 @@ void RunProtocol(const TProtocolCase& Protocol, const QString& Folder, bool Quic
                 D / (P + Protocol.ClosingPauseMs));
 }
 
+qint64 FileSize(const QString& Path)
+{
+    qint64 Sum = 0;
+    for (const QString& Suffix : {QString(), u"-wal"_qs, u"-shm"_qs})
+        Sum += QFileInfo(Path + Suffix).size();
+    return Sum;
+}
+
+// The fiscal journal's cost: 20-line receipts over TCP with the journal on
+// disk (write-ahead log, synchronous=FULL: three fsynced writes a receipt)
+// against the same receipts with the journal in memory, alternating, each
+// series with one fiscalizer as the shell keeps one. The simulator answers
+// at once, as no printer does; the comparison is repeated with each answer
+// 1 ms late, still quicker than a device that prints. Then the journal's
+// size per 1000 receipts.
+void RunJournal(const TProtocolCase& Protocol, const QString& Folder, bool Quick)
+{
+    TSimulator Sim(Protocol.SimName, Folder);
+    const QString Port = u"127.0.0.1:%1"_qs.arg(Sim.TcpPort());
+    const QString Path = Folder + u"/journal-"_qs + QLatin1String(Protocol.SimName) + u".sqlite"_qs;
+    TmtFiscalizer OnDisk;
+    OnDisk.UseJournal(Path);
+    TmtFiscalizer InMemory;
+    PrintReceipt(OnDisk, Protocol, Port, 20);
+    PrintReceipt(InMemory, Protocol, Port, 20);
+    // The median: one slow fsync of a machine shared with others must not
+    // decide the ratio, nor hide a steady cost.
+    const auto Median = [](std::vector<double> V) {
+        std::sort(V.begin(), V.end());
+        return V[V.size() / 2];
+    };
+    const auto Compare = [&](const char* Label, int Rounds) {
+        std::vector<double> Disk;
+        std::vector<double> Memory;
+        for (int R = 0; R < Rounds; ++R) {
+            Disk.push_back(PrintReceipt(OnDisk, Protocol, Port, 20));
+            Memory.push_back(PrintReceipt(InMemory, Protocol, Port, 20));
+        }
+        const double D = Median(Disk);
+        const double M = Median(Memory);
+        std::printf("%-12s %-18s  %9.2f  %9.2f  %6.3f  %9.3f\n", Protocol.Name, Label, D, M, D / M, D - M);
+    };
+    Compare("at once", Quick ? 10 : 40);
+    if (Protocol.ClosingPauseMs > 0)
+        return;
+    Sim.Control(u"delay 1"_qs);
+    Compare("answers 1 ms late", Quick ? 5 : 15);
+    Sim.Control(u"delay 0"_qs);
+
+    // The size: the entries of 1000 receipts as the flow writes them, the
+    // journal closed before and after as the shell closes it (the log then
+    // folded into the file).
+    OnDisk.CloseJournal();
+    const qint64 Before = FileSize(Path);
+    const int Receipts = Quick ? 200 : 1000;
+    for (int R = 0; R < Receipts; ++R)
+        PrintReceipt(OnDisk, Protocol, Port, 1);
+    OnDisk.CloseJournal();
+    const qint64 After = FileSize(Path);
+    std::printf("  journal: %.1f KiB per 1000 receipts (%d receipts: %lld -> %lld bytes)\n",
+                double(After - Before) / 1024.0 * 1000.0 / Receipts, Receipts, Before, After);
+}
+
 // The drivers' debug lines (one per incomplete read) would bury the table.
 void QuietDebug(QtMsgType Type, const QMessageLogContext&, const QString& Text)
 {
@@ -433,13 +512,21 @@ int main(int argc, char** argv)
     const bool Quick = App.arguments().contains(u"--quick"_qs);
     QTemporaryDir Folder;
     try {
+        const bool JournalOnly = App.arguments().contains(u"--journal"_qs);
+        if (!JournalOnly)
+            for (const TProtocolCase& Protocol : Protocols)
+                RunProtocol(Protocol, Folder.path(), Quick);
+        std::printf("\nThe fiscal journal: 20-line receipts over TCP, journal on disk against in memory (median "
+                    "ms)\n");
+        std::printf("%-12s %-18s  %9s  %9s  %6s  %9s\n", "protocol", "device", "on disk", "in memory", "ratio",
+                    "cost ms");
         for (const TProtocolCase& Protocol : Protocols)
-            RunProtocol(Protocol, Folder.path(), Quick);
+            RunJournal(Protocol, Folder.path(), Quick);
     } catch (const std::exception& E) {
         std::fprintf(stderr, "bench_fiscal_receipt: %s\n", E.what());
         return 1;
     }
     std::printf("\nGoals: per exchange within 2x the ping-pong over TCP (\"ratio\"); the paced receipt within "
-                "1.15x of wire time plus the closing pause.\n");
+                "1.15x of wire time plus the closing pause; the journal on disk within 1.05x of in memory.\n");
     return 0;
 }

@@ -172,6 +172,8 @@ public:
     int Checkout() const { return FCheckout; }
     const QString& Cashier() const { return FCashier; }
     bool ReadAborted() const { return FReadAborted; }
+    // The version text the device gave last, without asking it again.
+    const QString& VersionText() const { return FVersion; }
     // ReadDocumentMark through the last mark kept for TakeLastMark.
     TDocumentMark DocumentMark(bool Invoice);
     // The mark read last (by a closing operation, say), taken: the next

@@ -39,7 +39,10 @@ QString NotPrintedText(bool Invoice, const QString& Error, bool LinkError)
 }
 }
 
-TmtFiscalizer::TmtFiscalizer() : FDriverFactory(CreateFiscalPrinter) {}
+TmtFiscalizer::TmtFiscalizer()
+    : FDriverFactory(CreateFiscalPrinter), FJournal(std::make_unique<TFiscalJournal>(QString()))
+{
+}
 
 TmtFiscalizer::~TmtFiscalizer()
 {
@@ -98,7 +101,7 @@ bool TmtFiscalizer::Connect()
             }
             FConnected = Result;
             if (Result)
-                ResolveEarlier();
+                SettleJournal();
             if (Result && FOnConnected)
                 FOnConnected();
         }
@@ -157,6 +160,8 @@ void TmtFiscalizer::StartDocumentClock(const QString& Key)
 {
     FClock.Start();
     FDocumentKey = Key;
+    FDocumentNumber.clear();
+    FDocumentTotal = Currency();
 }
 
 void TmtFiscalizer::StopDocumentClock()
@@ -164,21 +169,149 @@ void TmtFiscalizer::StopDocumentClock()
     FClock.Stop();
 }
 
-QString TmtFiscalizer::PrintedEarlier(const QString& Key) const
+void TmtFiscalizer::UseJournal(const QString& Path)
 {
-    return !Key.isEmpty() && Key == FPrintedEarlierKey ? FPrintedEarlierNumber : QString();
+    FJournal = std::make_unique<TFiscalJournal>(Path);
+}
+
+void TmtFiscalizer::CloseJournal()
+{
+    FJournal->Close();
+}
+
+void TmtFiscalizer::DescribeDocument(const QString& Number, Currency Total)
+{
+    FDocumentNumber = Number;
+    FDocumentTotal = Total;
+}
+
+TJournalPrinter TmtFiscalizer::JournalPrinter() const
+{
+    return {FiscalProtocolName(FProtocol), FPort};
+}
+
+TEarlierPrint TmtFiscalizer::EarlierPrint(bool Invoice)
+{
+    try {
+        return FindEarlierPrint(
+            *FJournal, JournalPrinter(), {Invoice, FDocumentKey, FDocumentNumber, FDocumentTotal.Raw()});
+    } catch (const EJournal& E) {
+        JournalUnavailable(E);
+    }
 }
 
 void TmtFiscalizer::BeginDocument(bool Invoice)
 {
     FDocumentOpen = false;
+    FJournalId = 0;
     FDocumentInvoice = Invoice;
     FMarkBefore = FPrinter->ReadDocumentMark(Invoice);
     Log(u"Documents counted before: "_qs + QString::number(FMarkBefore.Counter));
+    TJournalEntry Entry;
+    Entry.Invoice = Invoice;
+    Entry.Key = FDocumentKey;
+    Entry.Number = FDocumentNumber;
+    Entry.Total = FDocumentTotal.Raw();
+    Entry.Protocol = JournalPrinter().Protocol;
+    Entry.Port = FPort;
+    Entry.Device = FPrinter->VersionText();
+    Entry.CountBefore = FMarkBefore.Counter;
+    try {
+        FJournalId = FJournal->Begin(Entry);
+    } catch (const EJournal& E) {
+        JournalUnavailable(E);
+    }
     FDocumentOpen = true;
-    // A document is printed only when it is not known as printed already:
-    // the earlier one's late truth is used up.
-    FPrintedEarlierKey.clear();
+}
+
+void TmtFiscalizer::JournalUnavailable(const EJournal& Error)
+{
+    throw EJournal(u"Dziennik fiskalny jest niedostępny, więc dokumentu nie wysłano do drukarki; można go "
+                   "wydrukować ponownie, gdy dziennik będzie dostępny. "_qs +
+                   Error.Message());
+}
+
+void TmtFiscalizer::RecordState(TJournalEntry::TState State, const QString& Number, const QString& Note)
+{
+    if (FJournalId == 0)
+        return;
+    try {
+        FJournal->SetState(FJournalId, State, Number, Note);
+    } catch (const EJournal& E) {
+        Log(u"Journal: "_qs + E.Message());
+    }
+}
+
+void TmtFiscalizer::RecordOutcome(const TDocumentOutcome& Outcome)
+{
+    switch (Outcome.Kind) {
+    case TDocumentOutcome::Printed:
+        RecordState(TJournalEntry::Printed, Outcome.Number, {});
+        break;
+    case TDocumentOutcome::NotPrinted:
+        RecordState(TJournalEntry::NotPrinted, {}, Outcome.Reason);
+        break;
+    case TDocumentOutcome::Unknown:
+        RecordState(TJournalEntry::Unknown, {}, Outcome.Reason);
+        break;
+    }
+    FJournalId = 0;
+}
+
+void TmtFiscalizer::SettleJournal()
+{
+    QList<TJournalEntry> Entries;
+    try {
+        Entries = FJournal->Unsettled(JournalPrinter());
+    } catch (const EJournal& E) {
+        Log(u"Journal: "_qs + E.Message());
+        return;
+    }
+    for (const TJournalEntry& Entry : Entries)
+        Settle(Entry);
+}
+
+void TmtFiscalizer::Settle(const TJournalEntry& Entry)
+{
+    const QString Which = u"The journal's document %1 (%2, begun %3)"_qs.arg(Entry.Id).arg(
+        Entry.Number.isEmpty() ? u"no number"_qs : Entry.Number,
+        Entry.Created.toLocalTime().toString(Qt::ISODate));
+    TJournalEntry::TState State = TJournalEntry::NotPrinted;
+    QString Number;
+    QString Note;
+    if (Entry.State == TJournalEntry::Begun) {
+        // Its closing was never sent: the device cannot have made it, and
+        // what it held open was cancelled when the link was opened.
+        Note = u"Przerwany przed zamknięciem; nie wydrukowano."_qs;
+    } else {
+        TDocumentMark Now;
+        try {
+            Now = FPrinter->ReadDocumentMark(Entry.Invoice);
+        } catch (const std::exception& E) {
+            Log(Which + u" is still unsettled: "_qs + MessageOf(E));
+            return;
+        }
+        if (Now.Counter == Entry.CountBefore) {
+            Note = u"Drukarka go nie zamknęła (licznik %1); nie wydrukowano."_qs.arg(Now.Counter);
+        } else {
+            State = TJournalEntry::Printed;
+            // The device names only its last document: it is this one when
+            // nothing else was closed since.
+            if (Now.Counter == Entry.CountBefore + 1)
+                Number = Now.Number;
+            Note = u"Wydrukowany (licznik %1 → %2), ustalone po przerwie."_qs.arg(Entry.CountBefore)
+                       .arg(Now.Counter);
+        }
+    }
+    try {
+        FJournal->SetState(Entry.Id, State, Number, Note, true);
+    } catch (const EJournal& E) {
+        Log(u"Journal: "_qs + E.Message());
+        return;
+    }
+    Log(Which
+        + (State == TJournalEntry::Printed ? u" was printed as number "_qs + Number
+                                           : u" was not printed"_qs));
 }
 
 void TmtFiscalizer::BeginReceipt(const QString& Nip, bool Pharmaceutical)
@@ -205,7 +338,11 @@ void TmtFiscalizer::CancelReceipt()
     if (!FConnected)
         return;
     FTransaction = false;
-    FDocumentOpen = false;
+    if (FDocumentOpen) {
+        FDocumentOpen = false;
+        RecordState(TJournalEntry::NotPrinted, {}, u"Anulowany."_qs);
+        FJournalId = 0;
+    }
     FPrinter->CancelReceipt();
 }
 
@@ -255,6 +392,15 @@ QString TmtFiscalizer::EndDocument(bool Invoice, const std::function<QString()>&
             QString Error;
             bool LinkError = false;
             try {
+                // Written before the closing goes out: after a crash the
+                // device's count alone can tell whether it was made.
+                try {
+                    FJournal->SetState(FJournalId, TJournalEntry::Closing, {}, {});
+                } catch (const EJournal& E) {
+                    throw EJournal(
+                        u"Nie można zapisać dziennika fiskalnego, więc dokumentu nie zamknięto. "_qs
+                        + E.Message());
+                }
                 Close();
             } catch (const std::exception& E) {
                 Error = MessageOf(E);
@@ -262,6 +408,7 @@ QString TmtFiscalizer::EndDocument(bool Invoice, const std::function<QString()>&
                 Log(Error);
             }
             Outcome = Resolve(Error, LinkError, Error.isEmpty() ? FPrinter->TakeLastMark() : std::nullopt);
+            RecordOutcome(Outcome);
         } else {
             // A closing without a begun document has no count to compare
             // with: only the driver's number can tell.
@@ -299,6 +446,7 @@ TDocumentOutcome TmtFiscalizer::AbandonDocument(const std::exception& Error)
     {
         TRetryBudgetScope Budget(CloseDocumentAttempts);
         Outcome = Resolve(Message, LinkError, std::nullopt);
+        RecordOutcome(Outcome);
     }
     FTransaction = false;
     if (!Invoice && FAutoDisconnect)
@@ -316,7 +464,6 @@ TDocumentOutcome TmtFiscalizer::Resolve(const QString& Error, bool LinkError, st
     if (!After) {
         Outcome.Kind = TDocumentOutcome::Unknown;
         Outcome.Reason = UnknownOutcomeText(FDocumentInvoice);
-        FUnresolved = TUnresolved{FDocumentKey, FDocumentInvoice, FMarkBefore, FProtocol, FPort};
         Log(u"The document's outcome is unknown; it is read at the next connection"_qs);
         return Outcome;
     }
@@ -362,28 +509,6 @@ void TmtFiscalizer::CancelOpenDocument()
             FPrinter->CancelReceipt();
     } catch (const std::exception& E) {
         Log(u"Cancel: "_qs + MessageOf(E));
-    }
-}
-
-void TmtFiscalizer::ResolveEarlier()
-{
-    if (!FUnresolved || FUnresolved->Protocol != FProtocol || FUnresolved->Port != FPort)
-        return;
-    const TUnresolved Earlier = *FUnresolved;
-    TDocumentMark Now;
-    try {
-        Now = FPrinter->ReadDocumentMark(Earlier.Invoice);
-    } catch (const std::exception& E) {
-        Log(u"The earlier document's outcome is still unknown: "_qs + MessageOf(E));
-        return;
-    }
-    FUnresolved.reset();
-    if (Now.Counter != Earlier.Before.Counter) {
-        Log(u"The earlier document, whose outcome was unknown, was printed as number "_qs + Now.Number);
-        FPrintedEarlierKey = Earlier.Key;
-        FPrintedEarlierNumber = Now.Number;
-    } else {
-        Log(u"The earlier document, whose outcome was unknown, was not printed"_qs);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "fiscal/DocumentOutcome.h"
 #include "fiscal/FiscalPrinter.h"
 #include "fiscal/FiscalProtocol.h"
+#include "fiscal/journal/EarlierPrint.h"
+#include "fiscal/journal/FiscalJournal.h"
 
 #include <QString>
 #include <cstdint>
@@ -23,10 +25,14 @@
 // documents before the document begins and after its closing. A count that
 // moved on means printed, whatever failed around it; one that did not
 // means not printed, and whatever is left open is cancelled. When the
-// device cannot be asked, the outcome is unknown: the document is kept in
-// mind, and the next Connect to the same printer reads and logs the truth.
-// A document printed after all is then reported as printed when it is
-// sent again (PrintedEarlier), instead of being printed twice.
+// device cannot be asked, the outcome is unknown.
+//
+// Every document is recorded in the fiscal journal (FiscalJournal.h) before
+// its first command, and again before its closing is sent and once its
+// outcome is known. Every Connect settles from the device's count what the
+// journal left unsettled on that printer (a crash, a power cut, an unknown
+// outcome), so a document printed after all is reported as printed when it
+// is sent again (EarlierPrint), instead of being printed twice.
 class TmtFiscalizer {
 public:
     using TNotifyEvent = std::function<void()>;
@@ -54,12 +60,27 @@ public:
     void StartDocumentClock(const QString& Key);
     void StopDocumentClock();
     const TDocumentClock& DocumentClock() const { return FClock; }
-    // The number a document with Key was given after all, when a print of
-    // it ended without the device's word; empty otherwise.
-    QString PrintedEarlier(const QString& Key) const;
+    // The journal, in memory until UseJournal names its file. It opens on
+    // the thread that prints and must be closed there (CloseJournal).
+    void UseJournal(const QString& Path);
+    void CloseJournal();
+    TFiscalJournal& Journal() { return *FJournal; }
+    // The configured printer, as the journal names it.
+    TJournalPrinter JournalPrinter() const;
+    // The sales document's own number and total, recorded in the journal
+    // with the next document begun; the clock's start forgets them.
+    void DescribeDocument(const QString& Number, Currency Total);
+    // What the journal knows of the described document on the printer of
+    // the last Connect (EarlierPrint.h); raises EJournal when it cannot be
+    // read.
+    TEarlierPrint EarlierPrint(bool Invoice);
+    // Settles, from the connected device's count, the documents the journal
+    // left unsettled on this printer, and logs what became of each.
+    void SettleJournal();
 
-    // Read the device's count first (an exception when it cannot be read:
-    // nothing is begun then), then begin.
+    // Read the device's count and record the document in the journal
+    // first (an exception when either fails: nothing is begun then), then
+    // begin.
     void BeginReceipt(const QString& Nip, bool Pharmaceutical);
     void BeginInvoice(const QString& Number, const QString& Nip, const QString& PaymentForm,
                       const QString& BuyerName, TDateTime SaleDate, TDateTime DueDate);
@@ -141,14 +162,6 @@ public:
     TmtFiscalPrinter* Printer() const { return FPrinter.get(); }
 
 private:
-    struct TUnresolved {
-        QString Key;
-        bool Invoice = false;
-        TDocumentMark Before;
-        TFiscalProtocol Protocol = fpThermal;
-        QString Port;
-    };
-
     void CreatePrinter();
     void BeginDocument(bool Invoice);
     QString EndDocument(bool Invoice, const std::function<QString()>& Close);
@@ -157,8 +170,14 @@ private:
     TDocumentOutcome Resolve(const QString& Error, bool LinkError, std::optional<TDocumentMark> After);
     std::optional<TDocumentMark> ReadMarkAfter();
     void CancelOpenDocument();
-    // Reads the truth of a document whose outcome was unknown.
-    void ResolveEarlier();
+    // Raises the cashier's message for a journal that cannot be read or
+    // written before a document: nothing of it was sent.
+    [[noreturn]] static void JournalUnavailable(const EJournal& Error);
+    // Records the document's state; a failure is logged, not raised: the
+    // device has spoken, and the entry left behind is settled later.
+    void RecordState(TJournalEntry::TState State, const QString& Number, const QString& Note);
+    void RecordOutcome(const TDocumentOutcome& Outcome);
+    void Settle(const TJournalEntry& Entry);
 
     TDriverFactory FDriverFactory;
     std::unique_ptr<TmtFiscalPrinter> FPrinter;
@@ -171,9 +190,11 @@ private:
     bool FDocumentOpen = false;
     bool FDocumentInvoice = false;
     TDocumentMark FMarkBefore;
-    std::optional<TUnresolved> FUnresolved;
-    QString FPrintedEarlierKey;
-    QString FPrintedEarlierNumber;
+    std::unique_ptr<TFiscalJournal> FJournal;
+    // The journal's entry of the document begun; 0 when none.
+    qint64 FJournalId = 0;
+    QString FDocumentNumber;
+    Currency FDocumentTotal;
     bool FAutoDisconnect = true;
     bool FOnline = false;
     int FRowSize = 30;

@@ -13,8 +13,8 @@ import { after, before, beforeEach, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { Shell, addFrame, expectedVersion, openPopup, startPrinterSim, startServer, until } from './shell.mjs';
 
-const SALE = '<dokument><table name="dk_faktury"><row><field name="id_dt">2</field>'
-  + '<field name="nrdok">PA/7/2026</field></row></table>'
+const sale = (number) => '<dokument><table name="dk_faktury"><row><field name="id_dt">2</field>'
+  + `<field name="nrdok">${number}</field></row></table>`
   + '<table name="dk_faktury_pr"><row><field name="nazwa">Mleko łaciate</field><field name="sztuk">2</field>'
   + '<field name="s_cena_brutto">3.99</field><field name="stawka_symbol">B</field></row></table></dokument>';
 const ATTACKED = ['printReceipt', 'setConfig', 'saveSettings', 'supportedDomains'];
@@ -169,8 +169,9 @@ test('frames of the service, of the page\'s origin and of another origin, read t
     assert.deepEqual(await frame.evaluate(() => ({ version: ui.getVersion(), key: ui.getHardwareKey() })),
       { version: expectedVersion(), key }, name);
   }
-  await frames.own.evaluate((x) => ui.printReceipt(7, x), SALE);
-  await frames.other.evaluate((x) => ui.printReceipt(8, x), SALE);
+  // Two sales: one sale sent twice is printed once.
+  await frames.own.evaluate((x) => ui.printReceipt(7, x), sale('PA/7/2026'));
+  await frames.other.evaluate((x) => ui.printReceipt(8, x), sale('PA/8/2026'));
   const receipts = await until(() => page.evaluate(() => window.receipts.length === 2 && window.receipts),
     'two receipts', 60000);
   assert.deepEqual(receipts.map((r) => [r.id, r.ok]), [[7, true], [8, true]], JSON.stringify(receipts));

@@ -78,10 +78,12 @@ export class Shell {
 
   // bin: the program to run (a copy in a folder of its own, for instance);
   // env: variables added to the program's environment; settings: the content
-  // of settings.json the shell finds at its start; debug: false starts it
-  // without the DevTools protocol (resolves once the first page is asked).
-  async start({ servicePort, args = [], bin = shellBin, env: extraEnv = {}, settings, debug = true }) {
-    this.dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvetor-e2e-'));
+  // of settings.json the shell finds at its start; dataDir: the data folder
+  // of an earlier run, to start again on it (a new one by default); debug:
+  // false starts it without the DevTools protocol (resolves once the first
+  // page is asked).
+  async start({ servicePort, args = [], bin = shellBin, env: extraEnv = {}, settings, dataDir, debug = true }) {
+    this.dataDir = dataDir || fs.mkdtempSync(path.join(os.tmpdir(), 'kalvetor-e2e-'));
     if (settings) fs.writeFileSync(path.join(this.dataDir, 'settings.json'), JSON.stringify(settings));
     this.debugPort = await freePort();
     // XDG folders inside the run's own folder: the autostart entry lands there.
@@ -194,15 +196,29 @@ export function salesDocument(number, names) {
 }
 
 // The project's printer simulator on a free loopback port, or with pty on a
-// pseudo-terminal behind that link (answers paced at baud when given);
-// resolves with its address once it reports "ready".
-export async function startPrinterSim(paperFile, { pty, baud } = {}) {
+// pseudo-terminal behind that link (answers paced at baud when given), of
+// protocol (thermal by default); resolves with its address once it reports
+// "ready". With control, it also has a control channel: control(line)
+// answers its reply. With onCommand, every line of its --verbose log goes
+// there as it comes.
+export async function startPrinterSim(paperFile, { pty, baud, protocol, control, onCommand } = {}) {
   const bin = path.join(path.dirname(shellBin), 'kalvetor-printer-sim');
   if (!fs.existsSync(bin)) throw new Error(`${bin} is missing: build the kalvetor-printer-sim target`);
-  const args = [...(pty ? ['--pty', pty] : ['--tcp', '0']), ...(baud ? ['--baud', String(baud)] : []), '--paper', paperFile];
-  const proc = spawn(bin, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  const args = [...(pty ? ['--pty', pty] : ['--tcp', '0']), ...(baud ? ['--baud', String(baud)] : []), '--paper', paperFile,
+    ...(protocol ? ['--protocol', protocol] : []), ...(control ? ['--control', '0'] : []),
+    ...(onCommand ? ['--verbose'] : [])];
+  const proc = spawn(bin, args, { stdio: ['ignore', 'pipe', onCommand ? 'pipe' : 'inherit'] });
+  if (onCommand) {
+    let pending = '';
+    proc.stderr.on('data', (d) => {
+      pending += d;
+      const lines = pending.split('\n');
+      pending = lines.pop();
+      lines.forEach(onCommand);
+    });
+  }
+  let text = '';
   const address = await new Promise((resolve, reject) => {
-    let text = '';
     const timer = setTimeout(() => reject(new Error('the printer simulator did not start')), 10000);
     proc.stdout.on('data', (d) => {
       text += d;
@@ -211,7 +227,20 @@ export async function startPrinterSim(paperFile, { pty, baud } = {}) {
     });
     proc.once('exit', (code) => { clearTimeout(timer); reject(new Error('the printer simulator exited with ' + code)); });
   });
-  return { proc, address };
+  const controlAt = /^control \S+:(\d+)$/m.exec(text)?.[1];
+  return { proc, address, control: controlAt && ((line) => controlLine(+controlAt, line)) };
+}
+
+function controlLine(port, line) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, '127.0.0.1', () => socket.write(line + '\n'));
+    let reply = '';
+    socket.on('data', (d) => {
+      reply += d;
+      if (reply.includes('\n')) { socket.end(); resolve(reply.trim()); }
+    });
+    socket.once('error', reject);
+  });
 }
 
 // A popup that opener opens on url in context, once its page has loaded.

@@ -135,10 +135,11 @@ TEST_F(ElzabFixture, PrintFlowsOnTheStandIn)
     EXPECT_GE(Find(u"pReceiptItem(1, \"Mleko\", 2, 0, 200, 2, \"szt\", 350) = 0"_qs), 0)
         << Journal().join(u'\n').toStdString();
 
-    // A device error reaches the page with the library's text.
+    // A device error reaches the page with the library's text (another
+    // sale: the same one would be answered as printed already).
     Fail(u"ReceiptEnd:7"_qs);
     Page.Calls.clear();
-    Flows.PrintReceipt(8, Xml);
+    Flows.PrintReceipt(8, QString(Xml).replace(u"PA/5"_qs, u"PA/6"_qs));
     ASSERT_EQ(Page.Calls.size(), 1);
     EXPECT_EQ(Page.Calls.first(), u"receiptPrinted(8,false, \"Za mała kwota płatności\");"_qs);
 

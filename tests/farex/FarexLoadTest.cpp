@@ -96,9 +96,10 @@ TEST(FarexLoad, PrintFlowsOnTheStandIn)
 
     // A device error reaches the page with the printer's text, and the
     // receipt it left open is cancelled.
+    // Another sale: the same one would be answered as printed already.
     TFarexBench::Control(u"fail cmPayment -4 28\n"_qs);
     F.Page.Calls.clear();
-    F.Flows.PrintReceipt(8, SalesDocument);
+    F.Flows.PrintReceipt(8, QString(SalesDocument).replace(u"PA/5"_qs, u"PA/6"_qs));
     EXPECT_EQ(F.Page.Calls,
               QStringList{u"receiptPrinted(8,false, \"there is no money in the drawer, payment is not permitted anymore\");"_qs});
     EXPECT_TRUE(TFarexBench::Paper().contains(u"PARAGON ANULOWANY"_qs));

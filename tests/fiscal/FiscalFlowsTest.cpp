@@ -2,7 +2,11 @@
 #include "fiscal/flows/FiscalFlows.h"
 #include "settings/UISettings.h"
 
+#include <QDir>
 #include <QLocale>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -134,9 +138,13 @@ protected:
     }
 
     // Connects, prints and returns the calls the printer saw; Ok and the
-    // texts get the outcome.
-    QStringList Print(const QString& Xml)
+    // texts get the outcome. Unless Again, the print is the first of the
+    // sale: the journal is a new one, so the cases of a table may share a
+    // document number.
+    QStringList Print(const QString& Xml, bool Again = false)
     {
+        if (!Again)
+            Fiscalizer.UseJournal(QString());
         Device.Calls.clear();
         Flows.ReadFiscalSettings();
         EXPECT_TRUE(Fiscalizer.Connect());
@@ -197,6 +205,67 @@ TEST_F(FiscalFlowsTest, ReceiptLinesAndTheDefaultPayment)
                                       u"AddItem Chleb|szt|2.5|rate 8|3.99|9.98"_qs, c.payment,
                                       u"EndReceipt PA/1"_qs}))
             << c.form.toStdString();
+    }
+}
+
+TEST_F(FiscalFlowsTest, ASaleAskedAgainIsAnsweredFromTheJournalNotPrinted)
+{
+    const auto Sale = [](const QString& Number, const QString& Quantity) {
+        QStringList Header{Field(u"id_dt"_qs, u"2"_qs)};
+        if (!Number.isEmpty())
+            Header << Field(u"nrdok"_qs, Number);
+        return Document(Header, {Row({Field(u"nazwa"_qs, u"Chleb"_qs), Field(u"sztuk"_qs, Quantity),
+                                      Field(u"s_cena_brutto"_qs, u"4.00"_qs), Field(u"stawka_symbol"_qs, u"B"_qs)})});
+    };
+    ASSERT_FALSE(Print(Sale(u"PA/5"_qs, u"1"_qs)).isEmpty());
+    ASSERT_TRUE(Ok) << ErrorText.toStdString();
+
+    // The same number and total: the earlier print is the answer.
+    EXPECT_EQ(Print(Sale(u"PA/5"_qs, u"1"_qs), true), QStringList());
+    EXPECT_TRUE(Ok);
+    // Its number, and the date of that print (not the flows' today).
+    EXPECT_TRUE(ResultText.startsWith(u"77/"_qs)) << ResultText.toStdString();
+    EXPECT_TRUE(ResultText.contains(QString::number(QDate::currentDate().year()).right(2))) << ResultText.toStdString();
+    // The same number with another total: nothing printed, and why.
+    EXPECT_EQ(Print(Sale(u"PA/5"_qs, u"2"_qs), true), QStringList());
+    EXPECT_FALSE(Ok);
+    EXPECT_TRUE(ErrorText.contains(u"na kwotę 4,00 zł, a teraz ma kwotę 8,00 zł"_qs)) << ErrorText.toStdString();
+    // Another number, and a sale without one asked twice: printed each time.
+    EXPECT_TRUE(Print(Sale(u"PA/6"_qs, u"1"_qs), true).contains(u"EndReceipt PA/6"_qs));
+    EXPECT_TRUE(Print(Sale({}, u"1"_qs), true).contains(u"EndReceipt "_qs));
+    EXPECT_TRUE(Print(Sale({}, u"1"_qs), true).contains(u"EndReceipt "_qs));
+    EXPECT_TRUE(Ok);
+}
+
+TEST_F(FiscalFlowsTest, AJournalThatCannotBeReadOrWrittenStopsThePrintBeforeItStarts)
+{
+    QTemporaryDir Dir;
+    // One journal cannot be opened (a folder where its file should be);
+    // the other is read but refuses every new document, as a full disk does.
+    const QString Folder = Dir.filePath(u"folder"_qs);
+    ASSERT_TRUE(QDir().mkdir(Folder));
+    const QString Full = Dir.filePath(u"full.sqlite"_qs);
+    {
+        TFiscalJournal Journal(Full);
+        Journal.Find({}, {});
+    }
+    {
+        QSqlDatabase Db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"full"_qs);
+        Db.setDatabaseName(Full);
+        ASSERT_TRUE(Db.open());
+        ASSERT_TRUE(QSqlQuery(Db).exec(u"CREATE TRIGGER full BEFORE INSERT ON documents "
+                                       "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"_qs));
+    }
+    QSqlDatabase::removeDatabase(u"full"_qs);
+    for (const QString& Path : {Folder, Full}) {
+        SCOPED_TRACE(Path.toStdString());
+        Fiscalizer.UseJournal(Path);
+        const QStringList Calls = Print(Document({Field(u"nrdok"_qs, u"PA/7"_qs)}, {Mleko}), true);
+        EXPECT_FALSE(Ok);
+        EXPECT_TRUE(ErrorText.startsWith(u"Dziennik fiskalny jest niedostępny, więc dokumentu nie wysłano do drukarki"_qs))
+            << ErrorText.toStdString();
+        EXPECT_TRUE(Calls.filter(u"Begin"_qs).isEmpty()) << Calls.join(u", "_qs).toStdString();
+        Fiscalizer.CloseJournal();
     }
 }
 

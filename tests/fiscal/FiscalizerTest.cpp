@@ -3,6 +3,8 @@
 #include "fiscal/LinkFault.h"
 #include "fiscal/ReadRetryBudget.h"
 
+#include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -288,7 +290,7 @@ TEST_F(FiscalizerTest, OutcomeIsTheDevicesCountOfDocuments)
     }
 }
 
-TEST_F(FiscalizerTest, UnknownOutcomeIsReadAtTheNextConnect)
+TEST_F(FiscalizerTest, UnknownOutcomeIsSettledInTheJournalAtTheNextConnect)
 {
     for (const bool Made : {true, false}) {
         SCOPED_TRACE(Made ? "made" : "not made");
@@ -300,20 +302,82 @@ TEST_F(FiscalizerTest, UnknownOutcomeIsReadAtTheNextConnect)
         S.MarkFails = true;
         EXPECT_THROW(F.EndReceipt({}), EDocumentNotPrinted);
         F.StopDocumentClock();
-        EXPECT_EQ(F.PrintedEarlier(u"the document"_qs), QString());
+        F.StartDocumentClock(u"the document"_qs);
+        EXPECT_EQ(F.EarlierPrint(false).Kind, TEarlierPrint::None);
 
         // The printer answers again: the truth is read and logged, and the
-        // same document sent again is known as printed.
+        // same document sent again is known as printed, once.
         S.MarkFails = false;
         Log.clear();
         ASSERT_TRUE(F.Connect());
-        EXPECT_EQ(F.PrintedEarlier(u"the document"_qs), Made ? u"1"_qs : QString());
-        EXPECT_EQ(F.PrintedEarlier(u"another document"_qs), QString());
-        EXPECT_TRUE(Log.contains(Made ? u"[FISCALIZER] The earlier document, whose outcome was unknown, was printed "
-                                        "as number 1"_qs
-                                      : u"[FISCALIZER] The earlier document, whose outcome was unknown, was not "
-                                        "printed"_qs))
-            << Log.join(u'\n').toStdString();
+        const TEarlierPrint Earlier = F.EarlierPrint(false);
+        EXPECT_EQ(Earlier.Kind, Made ? TEarlierPrint::Printed : TEarlierPrint::None);
+        EXPECT_EQ(Earlier.Entry.PrintedNumber, Made ? u"1"_qs : QString());
+        EXPECT_EQ(F.EarlierPrint(false).Kind, TEarlierPrint::None);
+        F.StartDocumentClock(u"another document"_qs);
+        EXPECT_EQ(F.EarlierPrint(false).Kind, TEarlierPrint::None);
+        EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [&](const QString& Line) {
+            return Line.endsWith(Made ? u"was printed as number 1"_qs : u"was not printed"_qs);
+        })) << Log.join(u'\n').toStdString();
         F.Disconnect();
+    }
+}
+
+TEST_F(FiscalizerTest, ADocumentACrashLeftUnsettledIsSettledFromTheCountAtTheNextStart)
+{
+    struct TCase {
+        const char* Name;
+        TJournalEntry::TState Left; // the state the crash left it in
+        int ClosedSince;             // documents the device closed since it began
+        bool CountUnreadable;
+        TJournalEntry::TState Settled;
+        const char* Number;
+    } Cases[] = {
+        {"begun: its closing never went", TJournalEntry::Begun, 1, false, TJournalEntry::NotPrinted, ""},
+        {"closing, not made", TJournalEntry::Closing, 0, false, TJournalEntry::NotPrinted, ""},
+        {"closing, made", TJournalEntry::Closing, 1, false, TJournalEntry::Printed, "6"},
+        {"unknown, made and another after it", TJournalEntry::Unknown, 2, false, TJournalEntry::Printed, ""},
+        {"closing, the count unreadable", TJournalEntry::Closing, 1, true, TJournalEntry::Closing, ""},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QTemporaryDir Dir;
+        const QString Path = Dir.filePath(u"journal.sqlite"_qs);
+        S = TScript();
+        S.Documents = 5;
+        const auto Start = [&](TmtFiscalizer& Shell) {
+            Shell.SetDriverFactory([this](TFiscalProtocol) { return std::make_unique<TScriptDriver>(S); });
+            Shell.UseJournal(Path);
+            Shell.SetPort(u"COM3"_qs);
+            return Shell.Connect();
+        };
+        {
+            // The shell that crashes: the document begun, its state moved
+            // on as far as the crash let it, no outcome.
+            TmtFiscalizer Crashed;
+            ASSERT_TRUE(Start(Crashed));
+            Crashed.StartDocumentClock(u"sale"_qs);
+            Crashed.DescribeDocument(u"PA/1"_qs, Currency::FromDouble(10));
+            Crashed.BeginReceipt({}, false);
+            const qint64 Id = Crashed.Journal().Find({}, u"PA/1"_qs).value(0).Id;
+            if (C.Left != TJournalEntry::Begun)
+                Crashed.Journal().SetState(Id, C.Left, {}, {});
+            Crashed.CloseJournal();
+        }
+        S.Documents += C.ClosedSince;
+        S.MarkFails = C.CountUnreadable;
+        TmtFiscalizer Restarted;
+        ASSERT_TRUE(Start(Restarted));
+        const TJournalEntry Entry = Restarted.Journal().Find({}, u"PA/1"_qs).value(0);
+        EXPECT_EQ(Entry.State, C.Settled);
+        EXPECT_EQ(Entry.PrintedNumber, QString::fromLatin1(C.Number));
+        // The same sale asked again is answered only when it was printed.
+        Restarted.StartDocumentClock(u"sale"_qs);
+        Restarted.DescribeDocument(u"PA/1"_qs, Currency::FromDouble(10));
+        const TEarlierPrint::TKind Expected = C.Settled == TJournalEntry::Printed ? TEarlierPrint::Printed
+                                              : C.Settled == TJournalEntry::Closing ? TEarlierPrint::Unsettled
+                                                                                     : TEarlierPrint::None;
+        EXPECT_EQ(Restarted.EarlierPrint(false).Kind, Expected);
+        Restarted.CloseJournal();
     }
 }

@@ -63,6 +63,10 @@ TEST_P(SalesDocumentCorpus, PrintsThePagesTotalOrIsRefusedAndNothingStaysOpen)
         ASSERT_TRUE(File.open(QIODevice::ReadOnly));
         const QString Xml = QString::fromUtf8(File.readAll());
 
+        // Each file is a sale of its own, whatever number it shares with
+        // another: a journal of its own keeps it from being answered as
+        // printed already.
+        Fiscalizer.UseJournal(QString());
         const QString Receipts = Status(Sim, u"receipt"_qs) + u'/' + Status(Sim, u"invoice"_qs);
         const int Printouts = Sim.Printed();
         const qsizetype PaperBefore = Sim.Paper().size();

@@ -5,6 +5,7 @@
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/FiscalProtocol.h"
 #include "fiscal/flows/FiscalFlows.h"
+#include "fiscal/journal/FiscalJournal.h"
 #include "fiscal/worker/PrinterWorker.h"
 #include "settings/UISettings.h"
 
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 const char* const FiscalCommandUsage =
     "  print FILE             print the sales document FILE (XML) as the page's\n"
@@ -22,8 +24,16 @@ const char* const FiscalCommandUsage =
     "  daily-report           print the daily report\n"
     "  monthly-report YEAR MONTH\n"
     "                         print the monthly report of that month\n"
+    "  journal                the fiscal journal: every document sent to a\n"
+    "                         printer, its number, total, printer and outcome\n"
     "  protocols              list the printer protocols\n"
     "  ports                  list the serial ports\n";
+
+QString ShellDataDir()
+{
+    // Where the shell keeps its data when started without --data-dir.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Kalvetor/Kalvetor UI"_qs;
+}
 
 namespace {
 struct TUsageError {
@@ -153,18 +163,55 @@ int RunPrinterCommand(const TFiscalCommand& Command, QTextStream& Out, QTextStre
     // The same worker the window hands its commands to: the printer is
     // driven on its thread while this one waits.
     const auto Page = std::make_shared<TTerminalPage>(Out, Err, Command.Verbose);
-    TPrinterWorker Worker;
+    const QString Journal = Command.DataDir.isEmpty()
+                                ? QString()
+                                : QDir(Command.DataDir).filePath(QLatin1String(TFiscalJournal::FileName));
+    TPrinterWorker Worker({}, Journal);
     Worker.Submit({Page, Settings.AsJSON(), QString(), [&](TFiscalFlows& Flows, TmtFiscalizer& Fiscalizer) {
                        RunFlow(Name, Command.Id, Xml, Year, Month, Flows, Fiscalizer, *Page, Out);
                    }});
     Worker.WaitUntilIdle();
     return Page->Failed() ? ExitFailed : ExitOk;
 }
+
+QString AmountText(qint64 Raw)
+{
+    return QString::number(double(Raw) / double(Currency::Scale), 'f', 2);
+}
+
+// One line per document, oldest first.
+int ShowJournal(const TFiscalCommand& Command, QTextStream& Out)
+{
+    ExpectArguments(Command, 0);
+    QDate Date;
+    if (!Command.Date.isEmpty()) {
+        Date = QDate::fromString(Command.Date, Qt::ISODate);
+        if (!Date.isValid())
+            throw TUsageError{u"--date must be YYYY-MM-DD: "_qs + Command.Date};
+    }
+    const QString Path = QDir(Command.DataDir.isEmpty() ? ShellDataDir() : Command.DataDir)
+                             .filePath(QLatin1String(TFiscalJournal::FileName));
+    // Reading must not leave an empty journal where the shell keeps none.
+    if (!QFileInfo::exists(Path))
+        throw TUsageError{u"no fiscal journal at "_qs + Path};
+    TFiscalJournal Journal(Path);
+    Out << u"begun\tkind\tnumber\ttotal\tstate\tprinted as\tprinter\tnote"_qs << Qt::endl;
+    for (const TJournalEntry& E : Journal.Find(Date, Command.Number)) {
+        Out << E.Created.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_qs) << u'\t'
+            << (E.Invoice ? u"invoice"_qs : u"receipt"_qs) << u'\t' << (E.Number.isEmpty() ? u"-"_qs : E.Number)
+            << u'\t' << AmountText(E.Total) << u'\t' << JournalStateName(E.State) << u'\t'
+            << (E.PrintedNumber.isEmpty() ? u"-"_qs : E.PrintedNumber) << u'\t' << E.Protocol << u' ' << E.Port
+            << (E.Device.isEmpty() ? QString() : u" ("_qs + E.Device + u')') << u'\t' << E.Note << Qt::endl;
+    }
+    return ExitOk;
+}
 }
 
 int RunFiscalCommand(const TFiscalCommand& Command, QTextStream& Out, QTextStream& Err)
 {
     try {
+        if (Command.Name == u"journal"_qs)
+            return ShowJournal(Command, Out);
         if (Command.Name == u"protocols"_qs || Command.Name == u"ports"_qs) {
             ExpectArguments(Command, 0);
             const IStringList List =

@@ -21,11 +21,17 @@ struct TFiscalCommand {
     QString Port;           // --port, empty: from the settings
     QString SettingsFile;   // --settings, empty: settings.json beside the program if present
     int Id = 1;             // --id, the document id of receiptPrinted
+    QString DataDir; // --data-dir, the shell's data folder (its fiscal journal)
+    QString Date; // journal --date YYYY-MM-DD
+    QString Number; // journal --number NR
     bool Verbose = false;
 };
 
 // The command names and their arguments, for the usage text.
 extern const char* const FiscalCommandUsage;
+
+// The shell's data folder when it is not given (--data-dir).
+QString ShellDataDir();
 
 // Carries out the command through the shell's printing flows; what the page
 // would receive goes to Out, errors of the tool itself and (verbose) the

@@ -31,6 +31,13 @@ const char* const Usage =
     "                         this program, if present); --protocol and --port\n"
     "                         win over it; the file is never written\n"
     "  --id N                 the document id passed to receiptPrinted (default 1)\n"
+    "  --data-dir DIR         the shell's data folder, whose fiscal journal\n"
+    "                         print records in and journal reads; print without\n"
+    "                         it keeps its journal in memory, journal reads the\n"
+    "                         shell's own by default:\n"
+    "                         %2\n"
+    "  --date YYYY-MM-DD      journal: only documents begun that day\n"
+    "  --number NR            journal: only the sales document NR\n"
     "  -v, --verbose          the page's console lines (every command sent to\n"
     "                         the printer) on standard error\n"
     "  -h, --help             this text\n"
@@ -41,7 +48,8 @@ const char* const Usage =
     "Examples:\n"
     "  kalvetor-fiscal --protocol thermal --port /dev/ttyUSB0 test-settings\n"
     "  kalvetor-fiscal --port 127.0.0.1:9100 print paragon.xml\n"
-    "  kalvetor-fiscal --settings ~/settings.json monthly-report 2024 5\n";
+    "  kalvetor-fiscal --settings ~/settings.json monthly-report 2024 5\n"
+    "  kalvetor-fiscal journal --number PAR/2026/12/0456\n";
 
 bool ShowDebug = false;
 
@@ -56,7 +64,7 @@ void MessageHandler(QtMsgType Type, const QMessageLogContext&, const QString& Te
 
 QString UsageText()
 {
-    return QString::fromUtf8(Usage).arg(QString::fromUtf8(FiscalCommandUsage));
+    return QString::fromUtf8(Usage).arg(QString::fromUtf8(FiscalCommandUsage), ShellDataDir());
 }
 }
 
@@ -73,9 +81,12 @@ int main(int argc, char** argv)
     const QCommandLineOption Port(u"port"_qs, QString(), u"PORT"_qs);
     const QCommandLineOption Settings(u"settings"_qs, QString(), u"FILE"_qs);
     const QCommandLineOption Id(u"id"_qs, QString(), u"N"_qs);
+    const QCommandLineOption DataDir(u"data-dir"_qs, QString(), u"DIR"_qs);
+    const QCommandLineOption Date(u"date"_qs, QString(), u"YYYY-MM-DD"_qs);
+    const QCommandLineOption Number(u"number"_qs, QString(), u"NR"_qs);
     const QCommandLineOption Verbose(QStringList{u"v"_qs, u"verbose"_qs});
     const QCommandLineOption Help(QStringList{u"h"_qs, u"help"_qs});
-    Parser.addOptions({Protocol, Port, Settings, Id, Verbose, Help});
+    Parser.addOptions({Protocol, Port, Settings, Id, DataDir, Date, Number, Verbose, Help});
 
     if (!Parser.parse(App.arguments())) {
         Err << u"kalvetor-fiscal: "_qs << Parser.errorText() << u"\n\n"_qs << UsageText();
@@ -97,6 +108,9 @@ int main(int argc, char** argv)
     Command.Protocol = Parser.value(Protocol);
     Command.Port = Parser.value(Port);
     Command.SettingsFile = Parser.value(Settings);
+    Command.DataDir = Parser.value(DataDir);
+    Command.Date = Parser.value(Date);
+    Command.Number = Parser.value(Number);
     Command.Verbose = Parser.isSet(Verbose);
     ShowDebug = Command.Verbose;
     if (Parser.isSet(Id)) {

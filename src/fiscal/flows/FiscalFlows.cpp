@@ -39,6 +39,17 @@ QString DateText(TDateTime Value)
     return DateTimeToQt(Value).toString(u"dd.MM.yyyy"_qs);
 }
 
+QString DateTimeText(const QDateTime& Value)
+{
+    return Value.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_qs);
+}
+
+// Ten-thousandths as złote with two decimals.
+QString AmountText(qint64 Raw)
+{
+    return QString::number(double(Raw) / double(Currency::Scale), 'f', 2).replace(u'.', u',');
+}
+
 }
 
 TFiscalFlows::TFiscalFlows(TmtFiscalizer& Fiscalizer, const TUISettings& Settings, IFiscalPage& Page)
@@ -73,6 +84,9 @@ bool TFiscalFlows::PrintDocument(const QString& Xml, QString& ResultText, QStrin
         // would print differently from the page is refused before any of
         // it is sent, so no half-printed document stays open.
         const TSalesDocument Doc = ReadSalesDocument(Xml, Limits());
+        FFiscalizer.DescribeDocument(Doc.Number, Doc.Total);
+        if (AnsweredFromJournal(Doc, ResultText, ErrorText))
+            return ErrorText.isEmpty();
         BeginDocument(Doc);
         for (const TDocumentLine& Line : Doc.Lines)
             AddLine(Line);
@@ -100,6 +114,40 @@ bool TFiscalFlows::PrintDocument(const QString& Xml, QString& ResultText, QStrin
 QString TFiscalFlows::ResultOf(const QString& Number) const
 {
     return Number + u'/' + SystemShortDate(FToday());
+}
+
+bool TFiscalFlows::AnsweredFromJournal(const TSalesDocument& Doc, QString& ResultText, QString& ErrorText)
+{
+    const TEarlierPrint Earlier = FFiscalizer.EarlierPrint(Doc.IsInvoice);
+    const TJournalEntry& Entry = Earlier.Entry;
+    const QString Which = Doc.Number.isEmpty() ? QString() : u" "_qs + Doc.Number;
+    const QString Name = u"Dokument"_qs + Which;
+    const QString When = DateTimeText(Entry.Created);
+    switch (Earlier.Kind) {
+    case TEarlierPrint::None:
+        return false;
+    case TEarlierPrint::Printed:
+        // One sale, one receipt: the page hears of the print it missed.
+        FPage.ConsoleLog(Name + u" został już wydrukowany wcześniej ("_qs + When + u") jako nr "_qs
+            + Entry.PrintedNumber + u"; nie drukuję go ponownie."_qs);
+        ResultText = (Entry.PrintedNumber.isEmpty() ? u"-100"_qs : Entry.PrintedNumber) + u'/'
+            + SystemShortDate(Entry.Created.toLocalTime().date());
+        return true;
+    case TEarlierPrint::OtherTotal:
+        // A fiscal printer cannot take a receipt back: the cashier decides.
+        ErrorText = Name + u" został już wydrukowany ("_qs + When + u", nr "_qs + Entry.PrintedNumber
+            + u") na kwotę "_qs + AmountText(Entry.Total) + u" zł, a teraz ma kwotę "_qs
+            + AmountText(Doc.Total.Raw())
+            + u" zł. Nie drukuję go ponownie; "
+              "sprawdź sprzedaż i wystaw dokument z nowym numerem."_qs;
+        return true;
+    case TEarlierPrint::Unsettled:
+        ErrorText = u"Nie wiadomo jeszcze, czy dokument"_qs + Which + u", wysłany do drukarki "_qs + When
+            + u", został wydrukowany: drukarka nie podała licznika dokumentów. Sprawdź wydruk w drukarce, "
+              "zanim wydrukujesz go ponownie."_qs;
+        return true;
+    }
+    return false;
 }
 
 TDocumentLimits TFiscalFlows::Limits() const
@@ -178,12 +226,6 @@ void TFiscalFlows::PrintReceipt(int Id, const QString& Xml)
         Text = ConnectErrorText();
         if (!ConnectError.isEmpty())
             Text += u" ("_qs + ConnectError + u")"_qs;
-    } else if (const QString Earlier = FFiscalizer.PrintedEarlier(Key); !Earlier.isEmpty()) {
-        // Sent again after an outcome the printer could not tell: it was
-        // printed then, and must not be printed twice.
-        FPage.ConsoleLog(u"Dokument wydrukowano już wcześniej jako nr "_qs + Earlier);
-        Ok = true;
-        Text = ResultOf(Earlier);
     } else {
         QString ResultText;
         QString ErrorText;
@@ -195,6 +237,27 @@ void TFiscalFlows::PrintReceipt(int Id, const QString& Xml)
         Text = TXML::EscapeXml(Text);
     FPage.RunScript(u"receiptPrinted("_qs + QString::number(Id) + u',' + (Ok ? u"true"_qs : u"false"_qs) + u", "_qs +
                     JsStringLiteral(Text) + u");"_qs);
+}
+
+void TFiscalFlows::SettleJournal()
+{
+    ReadFiscalSettings();
+    if (!FFiscalizer.Configured())
+        return;
+    try {
+        if (FFiscalizer.Journal().Unsettled(FFiscalizer.JournalPrinter()).isEmpty())
+            return;
+    } catch (const EJournal& E) {
+        FPage.ConsoleLog(E.Message());
+        return;
+    }
+    FPage.ConsoleLog(
+        u"Dziennik fiskalny: ustalanie losu dokumentów przerwanych przy poprzednim uruchomieniu"_qs);
+    FFiscalizer.StartDocumentClock(QString());
+    if (!FFiscalizer.Connect())
+        FPage.ConsoleLog(ConnectErrorText() + u" Dokumenty zostaną ustalone przy następnym połączeniu."_qs);
+    FFiscalizer.StopDocumentClock();
+    FFiscalizer.Disconnect();
 }
 
 void TFiscalFlows::TestFiscalSettings()

@@ -23,7 +23,9 @@ public:
 
     void ReadFiscalSettings();
     void ShowFiscalConnectError();
-    // Prints the sales document (XML text). True with ResultText
+    // Prints the sales document (XML text), unless the journal shows it
+    // printed on this printer already: then true with that print's
+    // "number/date", nothing printed. True with ResultText
     // "number/date" when the printer's count of documents says it made
     // the document; false with ErrorText otherwise (what was left open
     // cancelled), or when it cannot tell (ErrorText then asks the cashier
@@ -33,6 +35,9 @@ public:
     // also when the printer cannot be reached, within the document's
     // deadline (DocumentClock.h).
     void PrintReceipt(int Id, const QString& Xml);
+    // Connects to the configured printer when the journal left documents
+    // unsettled on it, so they are settled now (the shell's start).
+    void SettleJournal();
     void TestFiscalSettings();
     void PrintTestReceipt();
     void PrintDailyReport();
@@ -47,6 +52,9 @@ private:
     QString FinishDocument(const TSalesDocument& Doc);
     // "number/date" for the page.
     QString ResultOf(const QString& Number) const;
+    // True when the journal forbids printing Doc: its earlier print is the
+    // answer (ResultText), or ErrorText says why it is not printed.
+    bool AnsweredFromJournal(const TSalesDocument& Doc, QString& ResultText, QString& ErrorText);
     QString ConnectErrorText() const;
 
     TmtFiscalizer& FFiscalizer;

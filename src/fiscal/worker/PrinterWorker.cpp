@@ -5,10 +5,11 @@
 
 #include <QThread>
 
-TPrinterWorker::TPrinterWorker(TmtFiscalizer::TDriverFactory Factory)
+TPrinterWorker::TPrinterWorker(TmtFiscalizer::TDriverFactory Factory, const QString& JournalPath)
 {
     if (Factory)
         FFiscalizer.SetDriverFactory(std::move(Factory));
+    FFiscalizer.UseJournal(JournalPath);
     // Set once, as a window sets it: setting it again would take the
     // "[FISCALIZER] " prefix off the lines of a printer still connected.
     // The lines reach the console of the page whose job is running.
@@ -89,12 +90,14 @@ void TPrinterWorker::Run()
         if (NowIdle)
             emit Idle();
     }
-    // The driver and its link were made on this thread and end on it.
+    // The driver and its link, and the journal's connection, were made on
+    // this thread and end on it.
     try {
         FFiscalizer.Disconnect();
     } catch (...) {
         // Nothing is left to tell: the program is ending.
     }
+    FFiscalizer.CloseJournal();
 }
 
 void TPrinterWorker::RunJob(TJob& Job)

@@ -42,8 +42,9 @@ public:
 
     enum class TAccepted { Queued, Duplicate };
 
-    // Factory: the driver table, for tests (the real drivers by default).
-    explicit TPrinterWorker(TmtFiscalizer::TDriverFactory Factory = {});
+    // Factory: the driver table, for tests (the real drivers by default);
+    // JournalPath: the fiscal journal's file (in memory when empty).
+    explicit TPrinterWorker(TmtFiscalizer::TDriverFactory Factory = {}, const QString& JournalPath = {});
     // Lets the running job end, drops the waiting ones (they never reached
     // the printer) and ends the thread. A job whose page waits for a window
     // must have that page detached first, or this would wait for ever.

@@ -59,6 +59,11 @@ bool TFormPrinter::HandleCommand(const TAsyncMessageData& Data)
     }
 }
 
+void TFormPrinter::SettleJournal()
+{
+    Submit({}, [](TFiscalFlows& Flows, TmtFiscalizer&) { Flows.SettleJournal(); });
+}
+
 void TFormPrinter::Submit(const QString& Key, TPrinterWorker::TWork Work)
 {
     if (FClosing) {

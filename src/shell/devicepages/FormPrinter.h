@@ -23,6 +23,9 @@ public:
 
     // Hands the fiscal commands to the worker; false for any other command.
     bool HandleCommand(const TAsyncMessageData& Data);
+    // Has the fiscal journal's unsettled documents settled by the printer
+    // now (at the shell's start), not only at the next print.
+    void SettleJournal();
     // True when the window may close now. Otherwise it must wait:
     // ReadyToClose follows once the printer is done, and fiscal commands
     // are refused from now on.

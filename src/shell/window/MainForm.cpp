@@ -26,6 +26,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -102,9 +103,11 @@ TMainForm::TMainForm()
     Trace(u"start"_qs, FStartUrl);
     View()->load(QUrl(FStartUrl));
 
-    FPrinterWorker = std::make_unique<TPrinterWorker>();
+    FPrinterWorker = std::make_unique<TPrinterWorker>(
+        TmtFiscalizer::TDriverFactory(), QDir(UI->SettingsFolder()).filePath(QLatin1String(TFiscalJournal::FileName)));
     FPrinter = std::make_unique<TFormPrinter>(*this, *FPrinterWorker);
     connect(FPrinter.get(), &TFormPrinter::ReadyToClose, this, &QWidget::close);
+    FPrinter->SettleJournal();
     CreateOcr();
     FScan = std::make_unique<TScan>(FScanPage, UI->Settings(), this);
     FFirstLoad = true;
