@@ -1,7 +1,9 @@
 #include "shell/update/VerifiedDownload.h"
 
+#include "core/FileErrorText.h"
 #include "settings/AppVersionInfo.h"
 #include "shell/window/Progress.h"
+#include "shell/update/NetworkErrorText.h"
 #include "shell/update/Sha256File.h"
 #include "shell/program/Trace.h"
 #include "shell/update/UpdateFolder.h"
@@ -89,8 +91,7 @@ void TVerifiedDownload::ChecksumArrived()
     FExpected = *Expected;
 
     if (!FPartial.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs
-            + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji. "_qs + FileErrorText(FPartial));
         return;
     }
     Trace(u"update"_qs, u"download "_qs + FUrl.toString() + u" -> "_qs + FPartial.fileName());
@@ -116,8 +117,7 @@ void TVerifiedDownload::DataArrived()
     }
     FHash.addData(Block);
     if (FPartial.write(Block) != Block.size()) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs
-            + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji. "_qs + FileErrorText(FPartial));
         return;
     }
     // Counted here, as the data arrives: the reply's own progress signal
@@ -166,8 +166,7 @@ void TVerifiedDownload::FileArrived()
     const bool Written = FPartial.flush() && ::fsync(FPartial.handle()) == 0;
     FPartial.close();
     if (!Written) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs
-            + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji. "_qs + FileErrorText(FPartial));
         return;
     }
     const QByteArray Actual = FHash.result().toHex();
@@ -181,7 +180,7 @@ void TVerifiedDownload::FileArrived()
         return;
     }
     if (!FPartial.rename(FTarget)) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FTarget + u": "_qs + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FTarget + u". "_qs + FileErrorText(FPartial));
         return;
     }
     Trace(u"update"_qs, u"verified "_qs + FTarget);
@@ -197,7 +196,8 @@ QString TVerifiedDownload::TransferProblem(QNetworkReply* Reply) const
     case QNetworkReply::SslHandshakeFailedError:
         return u"nie udało się potwierdzić tożsamości serwera aktualizacji (jego certyfikat nie jest zaufany)"_qs;
     case QNetworkReply::HostNotFoundError:
-        return u"nie znaleziono serwera aktualizacji "_qs + Reply->url().host();
+        return u"nie znaleziono serwera aktualizacji "_qs + Reply->url().host()
+            + u": sprawdź połączenie z internetem"_qs;
     case QNetworkReply::ConnectionRefusedError:
         return u"serwer aktualizacji odmówił połączenia"_qs;
     case QNetworkReply::TimeoutError:
@@ -210,7 +210,7 @@ QString TVerifiedDownload::TransferProblem(QNetworkReply* Reply) const
     default:
         if (Status >= 400)
             return u"serwer aktualizacji odpowiedział kodem "_qs + QString::number(Status);
-        return u"błąd sieci ("_qs + Reply->errorString() + u')';
+        return NetworkErrorText(Reply->error(), Reply->errorString());
     }
     if (Status != 200)
         return u"serwer aktualizacji odpowiedział kodem "_qs + QString::number(Status);
