@@ -1,6 +1,6 @@
 #include "devices/RawInput.h"
 
-#include "devices/RawInputListner.h"
+#include "devices/KeyListner.h"
 
 #include <QPointer>
 #include <QSet>
@@ -20,7 +20,7 @@ bool IgnoredKey(int Key)
 
 const QString TRawInput::PairingList = u"pairing"_qs;
 
-void TListners::Add(TRawInputListner* Listner)
+void TListners::Add(TKeyListner* Listner)
 {
     if (!FItems.contains(Listner))
         FItems.append(Listner);
@@ -60,7 +60,7 @@ TListners& TRawInput::GetListners(const QString& Name)
     return *List;
 }
 
-bool TRawInput::InList(const QString& Name, const TRawInputListner* Listner) const
+bool TRawInput::InList(const QString& Name, const TKeyListner* Listner) const
 {
     const TListners* List = FindList(Name);
     return List && List->Contains(Listner);
@@ -81,12 +81,12 @@ void TRawInput::UpdateKeyboard()
 {
     bool On = false;
     for (const auto& [Name, List] : FListnerTable)
-        for (const TRawInputListner* L : List->Items())
+        for (const TKeyListner* L : List->Items())
             On = On || L->IsListening() || L->IsPairing();
     SetEnabled(On);
 }
 
-void TRawInput::Forget(const TRawInputListner* Listner)
+void TRawInput::Forget(const TKeyListner* Listner)
 {
     for (const auto& [Name, List] : FListnerTable)
         List->Remove(Listner);
@@ -95,7 +95,7 @@ void TRawInput::Forget(const TRawInputListner* Listner)
 void TRawInput::CodeFinished()
 {
     for (const auto& [Name, List] : FListnerTable)
-        for (const TRawInputListner* L : List->Items())
+        for (const TKeyListner* L : List->Items())
             if (!L->Buffer().isEmpty())
                 return;
     FTyping = false;
@@ -115,17 +115,17 @@ void TRawInput::KeyEvent(int Key, bool IsUp, qint64 Handle)
                   .arg(Name));
     // A listener in both lists (pairing while its device is stored) takes
     // each key once.
-    QSet<const TRawInputListner*> Offered;
+    QSet<const TKeyListner*> Offered;
     for (const QString& ListName : { PairingList, Name }) {
         TListners* List = ListName.isEmpty() ? nullptr : FindList(ListName);
         if (!List)
             continue;
         // Handlers may change the lists or destroy listeners meanwhile.
-        QList<QPointer<TRawInputListner>> Snapshot;
-        for (TRawInputListner* L : List->Items())
+        QList<QPointer<TKeyListner>> Snapshot;
+        for (TKeyListner* L : List->Items())
             Snapshot << L;
         try {
-            for (const QPointer<TRawInputListner>& L : Snapshot) {
+            for (const QPointer<TKeyListner>& L : Snapshot) {
                 if (!L || !List->Contains(L) || Offered.contains(L) || !(L->IsListening() || L->IsPairing()))
                     continue;
                 Offered.insert(L);

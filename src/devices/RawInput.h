@@ -8,22 +8,22 @@
 #include <map>
 #include <memory>
 
-class TRawInputListner;
+class TKeyListner;
 
 // A list of listeners that does not own them.
 class TListners
 {
 public:
-    const QList<TRawInputListner*>& Items() const { return FItems; }
-    bool Contains(const TRawInputListner* Listner) const { return FItems.contains(Listner); }
+    const QList<TKeyListner*>& Items() const { return FItems; }
+    bool Contains(const TKeyListner* Listner) const { return FItems.contains(Listner); }
     bool IsEmpty() const { return FItems.isEmpty(); }
     // Adds the listener unless it is in the list already.
-    void Add(TRawInputListner* Listner);
-    void Remove(const TRawInputListner* Listner) { FItems.removeAll(Listner); }
+    void Add(TKeyListner* Listner);
+    void Remove(const TKeyListner* Listner) { FItems.removeAll(Listner); }
     void Clear() { FItems.clear(); }
 
 private:
-    QList<TRawInputListner*> FItems;
+    QList<TKeyListner*> FItems;
 };
 
 // A device's name for pairing: its platform path without the port part. A
@@ -49,14 +49,14 @@ public:
 
     // The list under Name, letter case ignored; created empty on first use.
     TListners& GetListners(const QString& Name);
-    bool InList(const QString& Name, const TRawInputListner* Listner) const;
+    bool InList(const QString& Name, const TKeyListner* Listner) const;
     // The normalised name of the device with that handle; a handle missing
     // from the device list makes the platform enumerate again first.
     QString GetDeviceName(qint64 Handle);
     // Processing is on while a listener is pairing or listening, off otherwise.
     void UpdateKeyboard();
     // Takes a listener out of every list.
-    void Forget(const TRawInputListner* Listner);
+    void Forget(const TKeyListner* Listner);
 
     // The process-wide typing flag: set by a key-down from a listener's own
     // device. A finished code clears it once no listener holds characters any

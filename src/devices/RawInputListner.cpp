@@ -13,7 +13,7 @@ bool SameName(const QString& A, const QString& B)
 }
 
 TRawInputListner::TRawInputListner(QObject* Owner, TRawInput* RawInput)
-    : QObject(Owner)
+    : TKeyListner(Owner)
     , FRawInput(RawInput)
 {
     FTimer.setInterval(100);
@@ -105,8 +105,9 @@ void TRawInputListner::Unpair()
 {
     if (FRawInput && !FDeviceName.isEmpty()) {
         QList<QPointer<TRawInputListner>> Sharing;
-        for (TRawInputListner* L : FRawInput->GetListners(FDeviceName).Items())
-            Sharing << L;
+        for (TKeyListner* L : FRawInput->GetListners(FDeviceName).Items())
+            if (auto* Listner = qobject_cast<TRawInputListner*>(L))
+                Sharing << Listner;
         for (const QPointer<TRawInputListner>& L : Sharing) {
             if (!L)
                 continue;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "devices/KeyListner.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -10,7 +11,7 @@ class TRawInput;
 // One role of one window (the barcode scanner, the RFID reader): collects
 // the keys of its paired device into codes that end with a pause of 100 ms,
 // or, while pairing, adopts the device that types a code.
-class TRawInputListner : public QObject
+class TRawInputListner : public TKeyListner
 {
     Q_OBJECT
 public:
@@ -25,12 +26,12 @@ public:
     bool Active() const { return FActive; }
     // Raises "Device not paired" when activating an unpaired listener.
     void SetActive(bool Value);
-    const QString& Buffer() const { return FBuffer; }
+    const QString& Buffer() const override { return FBuffer; }
 
-    bool IsPairing() const;
+    bool IsPairing() const override;
     // Named, and the name is not "null" in any letter case.
     bool IsPaired() const;
-    bool IsListening() const { return FActive && IsPaired(); }
+    bool IsListening() const override { return FActive && IsPaired(); }
 
     void StartPairing();
     void CancelPairing();
@@ -39,8 +40,8 @@ public:
     void Unpair();
 
     // Key events the manager offers.
-    void KeyDown(int Key, const QString& Name);
-    void KeyUp(int Key, const QString& Name);
+    void KeyDown(int Key, const QString& Name) override;
+    void KeyUp(int Key, const QString& Name) override;
 
     std::function<void(TRawInputListner* Sender, const QString& Code, const QString& DeviceName)> OnCode;
     std::function<void(TRawInputListner* Sender, const QString& DeviceName)> OnPaired;

@@ -1,13 +1,13 @@
 #include "shell/browser/BrowserPage.h"
 
-#include "shell/window/FormBase.h"
 #include "shell/program/Trace.h"
 #include "shell/program/UI.h"
 
 #include <QWebEngineHistory>
 #include <QWebEngineSettings>
 
-TBrowserPage::TBrowserPage(QWebEngineProfile* Profile, TFormBase* Form) : QWebEnginePage(Profile, Form), FForm(Form)
+TBrowserPage::TBrowserPage(QWebEngineProfile* Profile, QObject* Owner, TPopupSource PopupSource)
+    : QWebEnginePage(Profile, Owner), FPopupSource(std::move(PopupSource))
 {
     // Granted once a supported document is shown, taken back as soon as
     // another one is on its way (acceptNavigationRequest).
@@ -38,7 +38,7 @@ void TBrowserPage::SetClipboardAccess(bool On)
 
 QWebEnginePage* TBrowserPage::createWindow(WebWindowType)
 {
-    return FForm->PopupRequested();
+    return FPopupSource ? FPopupSource() : nullptr;
 }
 
 bool TBrowserPage::acceptNavigationRequest(const QUrl& Url, NavigationType, bool IsMainFrame)

@@ -3,10 +3,8 @@
 #include <QWebEnginePage>
 #include <functional>
 
-class TFormBase;
-
-// A page of one of the shell's windows: new windows the page opens go to the
-// window's prepared popup window. Clipboard access from JavaScript follows
+// A page of one of the shell's windows: new windows the page opens get the
+// page that the window's popup source hands out. Clipboard access from JavaScript follows
 // the document shown: only a document of a supported host has it.
 class TBrowserPage : public QWebEnginePage {
     Q_OBJECT
@@ -14,7 +12,10 @@ public:
     // True: the navigation of that frame may go ahead.
     using TNavigationFilter = std::function<bool(const QUrl& Url, bool MainFrame)>;
 
-    TBrowserPage(QWebEngineProfile* Profile, TFormBase* Form);
+    // The page a new window of this page is shown in.
+    using TPopupSource = std::function<QWebEnginePage*()>;
+
+    TBrowserPage(QWebEngineProfile* Profile, QObject* Owner, TPopupSource PopupSource);
 
     // Applied to every navigation of the page, in any frame, redirects
     // included; without one every navigation goes ahead.
@@ -35,6 +36,6 @@ protected:
 private:
     void SetClipboardAccess(bool On);
 
-    TFormBase* FForm;
+    TPopupSource FPopupSource;
     TNavigationFilter FNavigationFilter;
 };

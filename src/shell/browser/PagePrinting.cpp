@@ -1,7 +1,6 @@
 #include "shell/browser/PagePrinting.h"
 
 #include "shell/browser/CupsJob.h"
-#include "shell/window/FormBase.h"
 #include "shell/program/Trace.h"
 
 #include <QPointer>
@@ -41,10 +40,11 @@ TCupsJobOptions JobOptions(const QPrinter& Printer)
 }
 }
 
-TPagePrinting::TPagePrinting(TFormBase* Form) : QObject(Form), FForm(Form)
+TPagePrinting::TPagePrinting(QWebEnginePage* Page, QWidget* Window, TShowError ShowError)
+    : QObject(Page), FPage(Page), FWindow(Window), FShowError(std::move(ShowError))
 {
     // Queued: the page's print request returns before the dialog opens.
-    connect(Form->Page(), &QWebEnginePage::printRequested, this, &TPagePrinting::PrintRequested,
+    connect(Page, &QWebEnginePage::printRequested, this, &TPagePrinting::PrintRequested,
             Qt::QueuedConnection);
 }
 
@@ -56,7 +56,7 @@ void TPagePrinting::SetAutoTarget(const QString& Target)
 bool TPagePrinting::ChoosePrinter(QPrinter& Printer)
 {
     if (AutoTarget.isEmpty()) {
-        QPrintDialog Dialog(&Printer, FForm);
+        QPrintDialog Dialog(&Printer, FWindow);
         Dialog.setWindowTitle(u"Drukowanie"_qs);
         return Dialog.exec() == QDialog::Accepted;
     }
@@ -80,8 +80,7 @@ void TPagePrinting::PrintRequested()
         Trace(u"print"_qs, u"already printing"_qs);
         return;
     }
-    QWebEnginePage* Page = FForm->Page();
-    const QString Title = Page->title().isEmpty() ? Page->url().toString() : Page->title();
+    const QString Title = FPage->title().isEmpty() ? FPage->url().toString() : FPage->title();
     auto Printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     Printer->setDocName(Title);
     if (!ChoosePrinter(*Printer)) {
@@ -90,7 +89,7 @@ void TPagePrinting::PrintRequested()
     }
     FBusy = true;
     QPointer<TPagePrinting> Self(this);
-    Page->printToPdf(
+    FPage->printToPdf(
         [Self, Printer, Title](const QByteArray& Pdf) {
             if (Self)
                 Self->Deliver(*Printer, Title, Pdf);
@@ -116,5 +115,5 @@ void TPagePrinting::Deliver(const QPrinter& Printer, const QString& Title, const
         return;
     }
     Trace(u"print"_qs, u"failed: "_qs + Error, true);
-    FForm->ShowError(u"Drukowanie"_qs, Error);
+    FShowError(u"Drukowanie"_qs, Error);
 }

@@ -2,10 +2,12 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QByteArray;
 class QPrinter;
-class TFormBase;
+class QWebEnginePage;
+class QWidget;
 
 // Printing a window's page when it asks (window.print()): the print dialog
 // with the system's printers and "Print to File (PDF)", then the page laid
@@ -16,7 +18,11 @@ class TFormBase;
 class TPagePrinting : public QObject {
     Q_OBJECT
 public:
-    explicit TPagePrinting(TFormBase* Form);
+    // Shown to the user when a print fails: a title and a message.
+    using TShowError = std::function<void(const QString& Title, const QString& Message)>;
+
+    // Prints Page when it asks; the print dialog belongs to Window.
+    TPagePrinting(QWebEnginePage* Page, QWidget* Window, TShowError ShowError);
 
     // For runs without anyone at the screen: the print dialog is answered
     // with this target, a printer's name or a file ending in ".pdf".
@@ -28,6 +34,8 @@ private:
     bool ChoosePrinter(QPrinter& Printer);
     void Deliver(const QPrinter& Printer, const QString& Title, const QByteArray& Pdf);
 
-    TFormBase* FForm;
+    QWebEnginePage* FPage;
+    QWidget* FWindow;
+    TShowError FShowError;
     bool FBusy = false;
 };

@@ -46,6 +46,11 @@ TChildForm::TChildForm(TFormBase* Owner) : TFormBase(Owner)
     });
 }
 
+TFormBase* TChildForm::CreateChildForm()
+{
+    return new TChildForm(this);
+}
+
 QWebEnginePage* TChildForm::TakePopup()
 {
     FHasPopup = true;

@@ -9,14 +9,14 @@ class TChildForm : public TFormBase {
 public:
     explicit TChildForm(TFormBase* Owner);
 
-    // Hands the page to the popup that is being opened.
-    QWebEnginePage* TakePopup();
-    bool HasPopup() const { return FHasPopup; }
+    QWebEnginePage* TakePopup() override;
+    bool HasPopup() const override { return FHasPopup; }
     // Places and sizes the window as the page asked: a requested width or
     // height gives at least 1280 x 900 for the page.
     void ApplyPopupFeatures();
 
 protected:
+    TFormBase* CreateChildForm() override;
     void HandleCommand(const TAsyncMessageData& Data) override;
     void showEvent(QShowEvent* Event) override;
 

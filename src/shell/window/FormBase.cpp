@@ -7,7 +7,6 @@
 #include "core/json/JsonReader.h"
 #include "settings/UISettings.h"
 #include "shell/browser/BrowserPage.h"
-#include "shell/window/ChildForm.h"
 #include "shell/browser/Decoration.h"
 #include "shell/browser/Downloads.h"
 #include "shell/devicepages/FormDevices.h"
@@ -47,7 +46,7 @@ void TFormBase::CreateBrowser()
 {
     FSplitter = new QSplitter(Qt::Horizontal, this);
     FView = new QWebEngineView(FSplitter);
-    FPage = new TBrowserPage(UI->Profile(), this);
+    FPage = new TBrowserPage(UI->Profile(), this, [this] { return PopupRequested(); });
     FView->setPage(FPage);
     FSplitter->addWidget(FView);
     FSplitter->setHandleWidth(15);
@@ -63,7 +62,7 @@ void TFormBase::CreateBrowser()
         },
         this);
     FBridge->Install();
-    new TPagePrinting(this);
+    new TPagePrinting(FPage, this, [this](const QString& Title, const QString& Message) { ShowError(Title, Message); });
     FDownloads = new TDownloads(FPage, this);
 
     connect(FPage, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest Request) {
@@ -228,11 +227,6 @@ void TFormBase::OpenUrlOutside(const QString& Url)
     Trace(u"open-url"_qs, (Started ? QString() : u"failed "_qs) + Url);
 }
 
-TChildForm* TFormBase::CreateChildForm()
-{
-    return new TChildForm(this);
-}
-
 QWebEnginePage* TFormBase::PopupRequested()
 {
     // A second popup before the queued preparation ran needs a window too.
@@ -245,7 +239,7 @@ QWebEnginePage* TFormBase::PopupRequested()
 
 void TFormBase::CreateNextChild()
 {
-    // Each window with a popup places itself (TChildForm::TakePopup); here
+    // Each window with a popup places itself (TakePopup); here
     // the next hidden window is made ready.
     if (!PendingChild || PendingChild->HasPopup())
         PendingChild = CreateChildForm();

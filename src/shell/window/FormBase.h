@@ -10,7 +10,6 @@ class QWebEnginePage;
 class QWebEngineView;
 class QWebEngineFullScreenRequest;
 class TBrowserPage;
-class TChildForm;
 class TDownloads;
 class TFormDevices;
 class TUiBridge;
@@ -63,7 +62,13 @@ protected:
     virtual void ToggleFullscreen();
     virtual void ApplyUiSettings() {}
     virtual void KeyReleased(int Key);
-    virtual TChildForm* CreateChildForm();
+    // The window that waits, hidden, for the page's next popup; made by the
+    // window class that knows popup windows.
+    virtual TFormBase* CreateChildForm() = 0;
+    // Only a window made for a popup holds one: it hands its page to the
+    // popup being opened.
+    virtual bool HasPopup() const { return false; }
+    virtual QWebEnginePage* TakePopup() { return nullptr; }
     virtual void PageFullScreenRequested();
     void RunCommand(const TAsyncMessageData& Data);
     void CreateNextChild();
@@ -80,7 +85,7 @@ protected:
     void hideEvent(QHideEvent* Event) override;
 
     QString FLocation;
-    QPointer<TChildForm> PendingChild;
+    QPointer<TFormBase> PendingChild;
 
 private:
     QSplitter* FSplitter = nullptr;

@@ -350,6 +350,11 @@ void TMainForm::KeyReleased(int Key)
         RunScript(u"if($(\"#uiMenu\").length > 0) {   $(\"#uiMenu\").remove(); }"_qs);
 }
 
+TFormBase* TMainForm::CreateChildForm()
+{
+    return new TChildForm(this);
+}
+
 void TMainForm::HandleCommand(const TAsyncMessageData& Data)
 {
     TFormBase::HandleCommand(Data);

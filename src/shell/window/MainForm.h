@@ -44,6 +44,7 @@ public:
     static QString CaptionFor(const QString& PageTitle);
 
 protected:
+    TFormBase* CreateChildForm() override;
     void HandleCommand(const TAsyncMessageData& Data) override;
     void ToggleFullscreen() override;
     void ApplyUiSettings() override;
