@@ -549,17 +549,19 @@ test('the save dialog of a download and the print dialog speak Polish', async ()
     let mark = own.lines.length;
     await download(s.first, '/download/cennik.csv?kb=1');
     const save = await texts('Zapisz pobrany plik', mark);
-    for (const label of ['Szukaj w:', 'Nazwa pliku:', 'Zapisz', 'Anuluj']) assert.ok(save.split(' | ').includes(label), `${label} in ${save}`);
+    for (const label of ['Szukaj w:', 'Nazwa pliku:', 'Zachowaj', 'Anuluj']) assert.ok(save.split(' | ').includes(label), `${label} in ${save}`);
     assert.doesNotMatch(save, /Look in|File name|Cancel|\bSave\b/);
     await own.xkeys('Zapisz pobrany plik', 'Escape');
     await own.waitForLine(/download: not saved/, 15000, mark);
 
     mark = own.lines.length;
     await s.first.evaluate(() => { setTimeout(() => window.print(), 0); });
-    const print = await texts('Drukuj', mark);
-    for (const label of ['Drukarka', 'Właściwości', 'Drukuj', 'Anuluj']) assert.ok(print.split(' | ').includes(label), `${label} in ${print}`);
-    assert.doesNotMatch(print, /Printer|Properties|Cancel/);
-    await own.xkeys('Drukuj', 'Escape');
+    const print = await texts('Drukowanie', mark);
+    for (const label of ['Nazwa:', 'Właściwości', 'Zapisz do pliku PDF', 'Wydrukuj', 'Anuluj']) {
+      assert.ok(print.split(' | ').includes(label), `${label} in ${print}`);
+    }
+    assert.doesNotMatch(print, /Name:|Properties|Print to File|Cancel/);
+    await own.xkeys('Drukowanie', 'Escape');
     await own.waitForLine(/print: cancelled/, 15000, mark);
   } finally {
     await s.cdp.close().catch(() => {});
