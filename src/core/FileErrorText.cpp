@@ -4,7 +4,8 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 // Qt's error kinds are coarse: an open that failed says nothing of why, so
 // the file and its folder are looked at.
 QString OpenProblem(const QFileDevice& File)
@@ -20,7 +21,8 @@ QString OpenProblem(const QFileDevice& File)
         return u"Folder "_qs + Info.absolutePath() + u" nie istnieje."_qs;
     // A file about to be made fails the same way in a folder closed to us.
     if (!QFileInfo(Info.absolutePath()).isWritable())
-        return u"Plik "_qs + Name + u" nie istnieje albo brak uprawnień do folderu "_qs + Info.absolutePath() + u'.';
+        return u"Plik "_qs + Name + u" nie istnieje albo brak uprawnień do folderu "_qs + Info.absolutePath()
+            + u'.';
     return u"Plik "_qs + Name + u" nie istnieje."_qs;
 }
 }

@@ -17,11 +17,12 @@ TEST(FileErrorText, SaysInPolishWhatWentWrongThenTheSystemsText)
         const char* Sentence;
     };
     const Case Cases[] = {
-        {Dir.filePath(u"brak.css"_qs), QIODevice::ReadOnly, {}, "Plik %1 nie istnieje."},
-        {Dir.filePath(u"nie-ma/plik.sh"_qs), QIODevice::WriteOnly, {}, "Folder %1 nie istnieje."},
-        {Dir.path(), QIODevice::ReadOnly, {}, "Pod nazwą %1 jest folder, a nie plik."},
+        { Dir.filePath(u"brak.css"_qs), QIODevice::ReadOnly, {}, "Plik %1 nie istnieje." },
+        { Dir.filePath(u"nie-ma/plik.sh"_qs), QIODevice::WriteOnly, {}, "Folder %1 nie istnieje." },
+        { Dir.path(), QIODevice::ReadOnly, {}, "Pod nazwą %1 jest folder, a nie plik." },
         // The kernel's full disk.
-        {u"/dev/full"_qs, QIODevice::WriteOnly | QIODevice::Unbuffered, "paragon", "Brak miejsca na dysku dla pliku %1."},
+        { u"/dev/full"_qs, QIODevice::WriteOnly | QIODevice::Unbuffered, "paragon",
+            "Brak miejsca na dysku dla pliku %1." },
     };
     for (const Case& C : Cases) {
         QFile File(C.Path);

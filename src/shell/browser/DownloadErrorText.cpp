@@ -1,6 +1,7 @@
 #include "shell/browser/DownloadErrorText.h"
 
-namespace {
+namespace
+{
 using R = QWebEngineDownloadRequest;
 
 QString Sentence(R::DownloadInterruptReason Reason)

@@ -11,7 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
+namespace
+{
 // Labels, buttons and group titles in the order of the dialog's children, blanks dropped;
 // "&" of the keyboard shortcuts removed.
 QString VisibleTexts(const QDialog& Dialog)

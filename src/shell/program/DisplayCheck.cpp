@@ -1,13 +1,14 @@
 #include "shell/program/DisplayCheck.h"
 
-namespace {
+namespace
+{
 QString PlatformOf(const QStringList& Arguments, const QProcessEnvironment& Environment)
 {
     for (int I = 1; I < Arguments.size(); ++I) {
         const QString& A = Arguments[I];
         if ((A == u"-platform" || A == u"--platform") && I + 1 < Arguments.size())
             return Arguments[I + 1];
-        for (const QString& Prefix : {u"-platform="_qs, u"--platform="_qs})
+        for (const QString& Prefix : { u"-platform="_qs, u"--platform="_qs })
             if (A.startsWith(Prefix))
                 return A.mid(Prefix.size());
         if (A == u"--webEngineArgs")
@@ -32,7 +33,7 @@ QString MissingDisplay(const QStringList& Arguments, const QProcessEnvironment& 
 {
     const QString Platform = PlatformOf(Arguments, Environment);
     // Unset: Qt tries Wayland in a Wayland session, X otherwise.
-    const QStringList Candidates = Platform.isEmpty() ? QStringList{u"xcb"_qs, u"wayland"_qs}
+    const QStringList Candidates = Platform.isEmpty() ? QStringList { u"xcb"_qs, u"wayland"_qs }
                                                       : Platform.split(u';', Qt::SkipEmptyParts);
     for (const QString& Candidate : Candidates)
         if (Usable(Candidate, Environment))

@@ -15,7 +15,7 @@ int LoadQtTranslations(QCoreApplication& App, const QString& Language)
     int Loaded = 0;
     // "qt" is Qt's catalogue of catalogues; qtbase and qtwebengine are
     // named as well for an installation that lacks it.
-    for (const char* Catalogue : {"qt", "qtbase", "qtwebengine"}) {
+    for (const char* Catalogue : { "qt", "qtbase", "qtwebengine" }) {
         auto* Translator = new QTranslator(&App);
         if (Translator->load(Locale, QString::fromLatin1(Catalogue), u"_"_qs, Folder)
             && QCoreApplication::installTranslator(Translator))

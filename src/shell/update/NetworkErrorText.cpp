@@ -1,6 +1,7 @@
 #include "shell/update/NetworkErrorText.h"
 
-namespace {
+namespace
+{
 QString Clause(QNetworkReply::NetworkError Error)
 {
     switch (Error) {
