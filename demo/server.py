@@ -4,8 +4,8 @@
 Usage: server.py PORT   (0 picks a free port; the chosen port is printed)
 
 Besides the pages: /vendor/jquery.js is Debian's jQuery (libjs-jquery), and
-/download/NAME.csv is a file to download, sent with its size, or without
-one for ?stream (the end of the file is the end of the connection);
+/download/NAME.csv is a file to download (/download/ the same without a
+name), sent with its size, or without one for ?stream (the end of the file is the end of the connection);
 ?kb=N makes it about N KiB long and ?pace=MS waits MS milliseconds between
 its 16 KiB pieces, so the shell's progress window can be watched; ?drop
 ends the connection halfway through a file whose size was announced, as a
@@ -47,7 +47,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         path, _, query = self.path.partition("?")
         if path == "/vendor/jquery.js":
             return self.send_file(JQUERY, "text/javascript; charset=utf-8")
-        if path.startswith("/download/") and path.endswith(".csv"):
+        if path == "/download/" or (path.startswith("/download/") and path.endswith(".csv")):
             return self.send_download(os.path.basename(path), urllib.parse.parse_qs(query, keep_blank_values=True))
         if path in ROUTES:
             self.path = "/" + ROUTES[path]
@@ -72,7 +72,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         data = price_list(max(kib, 1))
         self.send_response(200)
         self.send_header("Content-Type", "text/csv; charset=utf-8")
-        self.send_header("Content-Disposition", 'attachment; filename="%s"' % name)
+        self.send_header("Content-Disposition", 'attachment; filename="%s"' % name if name else "attachment")
         if "stream" not in query:
             self.send_header("Content-Length", str(len(data)))
         self.end_headers()

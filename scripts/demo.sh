@@ -38,7 +38,8 @@ while [ $# -gt 0 ]; do
     --printer-port) printer_port=${2:?}; shift 2 ;;
     --headless) headless=1; shift ;;
     --no-build) build_first=""; shift ;;
-    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
+    # The comment block at the top, whole, however long it grows.
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "demo: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done

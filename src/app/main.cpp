@@ -10,11 +10,15 @@
 #include "shell/window/MainForm.h"
 #include "shell/window/MessageBoxes.h"
 #include "shell/browser/PagePrinting.h"
+#include "shell/program/DialogTrace.h"
+#include "shell/program/DisplayCheck.h"
+#include "shell/program/QtTranslations.h"
 #include "shell/program/ShellOptions.h"
 #include "shell/program/Trace.h"
 #include "shell/program/UI.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -52,6 +56,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n\n%s", Options.Error.toUtf8().constData(), TShellOptions::Usage().toUtf8().constData());
         return 2;
     }
+    if (const QString Missing = MissingDisplay(Arguments, QProcessEnvironment::systemEnvironment());
+        !Missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", Missing.toUtf8().constData());
+        return 1;
+    }
     SetTraceEnabled(Options.Trace);
     TMessageBoxes::SetAutoAnswer(Options.AutoAnswer);
     TPagePrinting::SetAutoTarget(Options.AutoPrint);
@@ -62,6 +71,10 @@ int main(int argc, char* argv[])
     PrepareBrowserRuntime(Options);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication App(argc, argv);
+    const int Catalogues = LoadQtTranslations(App, Options.Language);
+    Trace(u"language"_qs, QStringLiteral("%1, %2 Qt catalogues").arg(Options.Language).arg(Catalogues));
+    if (TraceEnabled())
+        TDialogTrace::Install(&App);
 
     auto Data = std::make_unique<TUI>(Options);
     int Result = 0;

@@ -27,6 +27,22 @@ bool FitsInt(double Number)
     return Number >= double(std::numeric_limits<int>::min())
            && Number < double(std::numeric_limits<int>::max()) + 1;
 }
+
+// A number as the page's script sends it: NaN and the infinities by name,
+// since the channel's JSON cannot carry them.
+QVariant FloatArg(const QVariant& Value)
+{
+    if (Value.typeId() != QMetaType::QString)
+        return Value.canConvert<double>() ? QVariant(Value.toDouble()) : QVariant();
+    const QString Name = Value.toString();
+    if (Name == u"NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (Name == u"Infinity")
+        return std::numeric_limits<double>::infinity();
+    if (Name == u"-Infinity")
+        return -std::numeric_limits<double>::infinity();
+    return QVariant();
+}
 }
 
 QVariantList TUiBridge::ConvertArgs(const QVariantList& Entries)
@@ -44,8 +60,11 @@ QVariantList TUiBridge::ConvertArgs(const QVariantList& Entries)
             Args << Value.toBool();
         else if (Kind == u"i" && FitsInt(Value.toDouble()))
             Args << static_cast<int>(Value.toDouble());
-        else if (Kind == u"f")
-            Args << Value.toDouble();
+        else if (Kind == u"f") {
+            const QVariant Number = FloatArg(Value);
+            if (Number.isValid())
+                Args << Number;
+        }
     }
     return Args;
 }

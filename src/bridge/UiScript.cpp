@@ -86,7 +86,8 @@ const char* const PageRuntime = R"JS(
     }
     if (typeof a === 'number') {
       if (Number.isInteger(a) && a >= -2147483648 && a <= 2147483647) return ['i', a];
-      return isFinite(a) ? ['f', a] : null;
+      // JSON has no NaN or Infinity: those travel as their names.
+      return isFinite(a) ? ['f', a] : ['f', String(a)];
     }
     return null;
   }

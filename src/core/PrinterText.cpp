@@ -92,12 +92,19 @@ QString PrinterText(const QString& Text, int MaxLen, bool Truncate)
     QString filtered;
     const QString ascii = ToAscii(Text);
     filtered.reserve(ascii.size());
+    // Whether a character was dropped since the last one kept.
+    bool dropped = false;
     for (qsizetype i = 0; i < ascii.size(); ++i) {
         const QChar ch = ascii[i];
         if (IsPrinterChar(ch)) {
-            filtered.append(ch);
+            // A word dropped from between two blanks ("Jabłko & Mięta")
+            // leaves one blank on paper, not a gap of two.
+            if (!(dropped && ch == u' ' && !filtered.isEmpty() && filtered.back() == u' '))
+                filtered.append(ch);
+            dropped = false;
             continue;
         }
+        dropped = true;
         // Dropped between two digits, a character would join them into
         // another number ("1,5 l" is not 15 litres): a comma there is the
         // decimal point, anything else a space.

@@ -127,6 +127,21 @@ TEST(UiBridge, IntegersBeyondAnIntAreUnset)
     EXPECT_EQ(TUiBridge::ConvertArgs(Entries), (QVariantList{2147483647, -2147483647 - 1}));
 }
 
+TEST(UiBridge, NaNAndTheInfinitiesArriveAsNumbers)
+{
+    const QVariantList Entries{QVariantList{u"f"_qs, u"NaN"_qs}, QVariantList{u"f"_qs, u"Infinity"_qs},
+                               QVariantList{u"f"_qs, u"-Infinity"_qs}, QVariantList{u"f"_qs, u"12"_qs},
+                               QVariantList{u"f"_qs, -0.25}};
+    const QVariantList Args = TUiBridge::ConvertArgs(Entries);
+    ASSERT_EQ(Args.size(), 4) << "a text that names no number is dropped";
+    for (const QVariant& A : Args)
+        EXPECT_EQ(A.typeId(), QMetaType::Double);
+    EXPECT_TRUE(qIsNaN(Args[0].toDouble()));
+    EXPECT_EQ(Args[1].toDouble(), qInf());
+    EXPECT_EQ(Args[2].toDouble(), -qInf());
+    EXPECT_EQ(Args[3].toDouble(), -0.25);
+}
+
 TEST(UiBridge, TakesOnlyTheCommandsThatUiForwards)
 {
     // The page's forwarded functions are exactly the commands of page origin;

@@ -40,6 +40,10 @@ TEST(PrinterText, KeepsThePrinterCharacterSetAndCutsOnlyWhenAsked)
         {"Ser, 2 szt., 3,", 30, true, "Ser 2 szt. 3"},
         {"Żółć", 30, true, "Zolc"},
         {"a?b", 30, true, "ab"},
+        // What the drop leaves between two words is one blank; blanks of
+        // the text itself stay as they are.
+        {"Sok \"Jabłko & Mięta\"", 40, true, "Sok Jablko Mieta"},
+        {"a  b", 30, true, "a  b"},
         {"x,%:()\"+*#&?!@;'=y", 30, true, "xy"},
         {" a-b./_9Z\t", 30, false, " a-b./_9Z\t"},
         {"  ab  ", 3, false, "  ab  "},

@@ -270,10 +270,21 @@ test('a link to another site: the page stays, the question names the address and
   // The click starts a navigation that never happens: nothing to wait for.
   await page.click('text=Kasy rejestrujące', { noWaitAfter: true });
   await shell.waitForLine(/navigation: refused https:\/\/www\.podatki\.gov\.pl\//, 15000, mark);
-  await shell.waitForLine(/ask: Otworzyć adres https:\/\/www\.podatki\.gov\.pl\/ w przeglądarce systemowej\? -> yes/, 15000, mark);
+  // The server comes first, on a line of its own; the address follows.
+  await shell.waitForLine(/ask: Serwer: www\.podatki\.gov\.pl$/, 15000, mark);
+  await shell.waitForLine(/^Otworzyć adres https:\/\/www\.podatki\.gov\.pl\/ w przeglądarce systemowej\? -> yes$/, 15000, mark);
   await until(() => opened.read().includes('https://www.podatki.gov.pl/'), 'xdg-open with the address');
   assert.equal(page.url(), before);
   assert.equal(await page.evaluate(() => document.title), 'Kalvetor - Sprzedaż');
+
+  // An address that starts like the shop's own host names the host that
+  // would really be opened.
+  const disguised = `http://127.0.0.1@127.0.0.2:${foreign.server.address().port}/faktura`;
+  const again = shell.lines.length;
+  await page.evaluate((u) => { setTimeout(() => { location.href = u; }, 0); }, disguised);
+  await shell.waitForLine(new RegExp(`ask: Serwer: 127\\.0\\.0\\.2:${foreign.server.address().port}$`), 15000, again);
+  await until(() => opened.read().some((u) => u.includes('127.0.0.2')), 'xdg-open with the disguised address');
+  assert.equal(page.url(), before);
 });
 
 test('the main window opens only the service\'s hosts, by whole labels and after redirects too', async () => {
@@ -303,7 +314,7 @@ test('the main window opens only the service\'s hosts, by whole labels and after
     if (c.asked !== false) {
       const refused = (c.refused || c.go).replace(/[.?*+^$()|[\]\\]/g, '\\$&');
       await shell.waitForLine(new RegExp(`navigation: refused ${refused}`), 15000, mark);
-      await shell.waitForLine(/ask: Otworzyć adres /, 15000, mark);
+      await shell.waitForLine(/ask: Serwer: /, 15000, mark);
     }
     if (c.errorPage) {
       await until(() => page.url().startsWith('chrome-error:'), 'the error page');
@@ -459,6 +470,8 @@ test('a download with and without a size: the progress window, the shell still a
     assert.ok(shell.lines.slice(mark).findIndex((l) => /viewstate:/.test(l))
       < shell.lines.slice(mark).findIndex((l) => /download: complete/.test(l)), `${c.url}: the shell answered during the download`);
     assert.match(progress, c.size);
+    // Without a size the bar stands still at 0 of 100; with one it counts.
+    assert.match(progress, /bar 0-100,/);
     assert.ok(Number(progress.match(/shown (\d+)x/)[1]) >= 600, 'the progress window is at least 600 pixels wide');
     assert.equal(path.dirname(file), downloads);
     const bytes = fs.readFileSync(file);
@@ -474,6 +487,75 @@ test('a download with and without a size: the progress window, the shell still a
   assert.equal(path.basename((await downloaded(shell, mark)).file), 'cennik (1).csv');
 });
 
+test('a download from an address that names no file is saved as DownloadedFile', async () => {
+  const mark = shell.lines.length;
+  await download(page, '/download/?kb=1');
+  const { file } = await downloaded(shell, mark);
+  assert.equal(path.basename(file), 'DownloadedFile');
+  assert.ok(fs.readFileSync(file, 'utf8').startsWith('symbol;nazwa;'));
+  await shell.waitForLine(/ask: Otworzyć pobrany plik\? -> yes/, 15000, mark);
+});
+
+test('an error page of the service (HTTP 404) is decorated and its menu works; ui.update() alone asks nothing', async () => {
+  await page.goto(`${demo.base}/app.html`);
+  await page.waitForFunction(() => !!window.kalvetorUiDecoration);
+  let mark = shell.lines.length;
+  await page.evaluate(() => ui.update());
+  await page.evaluate(() => ui.setViewState('{}'));
+  await shell.waitForLine(/viewstate:/, 15000, mark);
+  assert.deepEqual(shell.lines.slice(mark).filter((l) => /ask:|update:/.test(l)), [], 'no question, no download');
+
+  // A server that cannot be found, as with the network down.
+  await page.evaluate(() => ui.setConfig('/update/host', 'aktualizacje.invalid'));
+  mark = shell.lines.length;
+  const response = await page.goto(`${demo.base}/nie-ma-takiej-strony.html`);
+  assert.equal(response.status(), 404);
+  await until(() => decorations(mark).length === 1, 'the decoration of the error page');
+  assert.deepEqual(await decorated(page), { styles: 1, script: true });
+  // The menu of the window's top bar, and a button of it.
+  xclick('Kalvetor UI V', 150, 25);
+  await page.waitForSelector('#uiMenu [data-ui-action=update]');
+  await page.click('#uiMenu [data-ui-action=update]');
+  await shell.waitForLine(/ask: Po pobraniu aktualizacji .* -> yes/, 15000, mark);
+  const told = await shell.waitForLine(/inform: Nie udało się pobrać aktualizacji/, 60000, mark);
+  const [sentence] = told.split(' (');
+  assert.match(sentence, /sprawdź połączenie z internetem/);
+  assert.doesNotMatch(sentence, /not found|error|network|unreachable/i);
+  await page.goto(`${demo.base}/app.html`);
+});
+
+test('the save dialog of a download and the print dialog speak Polish', async () => {
+  const own = new Shell();
+  const s = await openShell(own);
+  // The labels and buttons of Qt's own dialogs, as the shell read them.
+  const texts = async (title, mark) => (await own.waitForLine(new RegExp(`dialog: ${title}: `), 30000, mark))
+    .split(`dialog: ${title}: `)[1];
+  try {
+    await s.first.goto(`${demo.base}/app.html`);
+    let mark = own.lines.length;
+    await download(s.first, '/download/cennik.csv?kb=1');
+    const save = await texts('Zapisz pobrany plik', mark);
+    for (const label of ['Szukaj w:', 'Nazwa pliku:', 'Zachowaj', 'Anuluj']) assert.ok(save.split(' | ').includes(label), `${label} in ${save}`);
+    assert.doesNotMatch(save, /Look in|File name|Cancel|\bSave\b/);
+    await own.xkeys('Zapisz pobrany plik', 'Escape');
+    await own.waitForLine(/download: not saved/, 15000, mark);
+
+    mark = own.lines.length;
+    await s.first.evaluate(() => { setTimeout(() => window.print(), 0); });
+    const print = await texts('Drukowanie', mark);
+    for (const label of ['Nazwa:', 'Właściwości', 'Zapisz do pliku PDF', 'Wydrukuj', 'Anuluj']) {
+      assert.ok(print.split(' | ').includes(label), `${label} in ${print}`);
+    }
+    assert.doesNotMatch(print, /Name:|Properties|Print to File|Cancel/);
+    await own.xkeys('Drukowanie', 'Escape');
+    await own.waitForLine(/print: cancelled/, 15000, mark);
+  } finally {
+    await s.cdp.close().catch(() => {});
+    await own.stop();
+    own.cleanup();
+  }
+});
+
 test('a download cancelled with the cross or cut off by the network leaves no part of the file', async () => {
   const failed = async (url, ending, act) => {
     const mark = shell.lines.length;
@@ -487,7 +569,12 @@ test('a download cancelled with the cross or cut off by the network leaves no pa
   // The cross is the 25-pixel button in the window's top right corner.
   await failed('/download/archiwum.csv?kb=6144&pace=30', 'cancelled', (width) => xclick('Trwa pobieranie', width - 12, 12));
   const mark = await failed('/download/przerwany.csv?kb=1024&pace=30&drop', 'failed');
-  await shell.waitForLine(/inform: Nie udało się pobrać pliku przerwany\.csv/, 15000, mark);
+  const told = await shell.waitForLine(/inform: Nie udało się pobrać pliku przerwany\.csv/, 15000, mark);
+  // What the cashier reads is Polish; the browser's own reason may follow
+  // in parentheses.
+  const [sentence] = told.split(' (');
+  assert.match(sentence, /przerwany\.csv\. Połączenie zostało przerwane: sprawdź połączenie z internetem/);
+  assert.doesNotMatch(sentence, /network|failure|failed|error|interrupted/i);
   assert.ok(!shell.lines.slice(mark).some((l) => /Otworzyć pobrany plik/.test(l)), 'no offer to open a part');
 });
 

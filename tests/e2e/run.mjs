@@ -81,7 +81,13 @@ test('getConfig reads settings values as text', async () => {
 
 test('setConfig is answered at once by getConfig, and later documents start from it', async () => {
   const mark = shell.lines.length;
-  const value = await page.evaluate(() => { ui.setConfig('/ui/autorun', 'true'); return ui.getConfig('/ui/autorun'); });
+  const value = await page.evaluate(() => {
+    // Numbers that JSON cannot hold are still numbers to the shell.
+    ui.setConfig('/ui/nan', NaN);
+    ui.setConfig('/ui/inf', -Infinity);
+    ui.setConfig('/ui/autorun', 'true');
+    return ui.getConfig('/ui/autorun');
+  });
   assert.equal(value, 'true');
   await shell.waitForLine(/call: setConfig/, 15000, mark);
   await until(async () => {
@@ -112,6 +118,7 @@ test('saveSettings writes settings.json and pushes the settings back into the pa
   assert.equal(file.fiscal.protocol, values['/fiscal/protocol']);
   assert.equal(file.ui.opis, values['/ui/opis']);
   assert.equal(file.ui.autorun, 'true', 'the earlier setConfig reached the shell');
+  assert.deepEqual([file.ui.nan, file.ui.inf], ['nan', '-inf'], 'NaN and -Infinity arrive as numbers');
   assert.equal(typeof file.form.width, 'number');
   assert.equal(file.ui.location, `${base}/app.html`, 'the first page after the login page is remembered');
   // The autorun setting is applied with the push: an autostart entry that

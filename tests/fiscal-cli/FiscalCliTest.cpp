@@ -123,11 +123,17 @@ TEST_F(FiscalCliTest, BadCommandLinesSendNothing)
     ASSERT_TRUE(File.open(QIODevice::WriteOnly));
     File.write("{\"fiscal\": {\"protocol\": \"Thermal\"}}");
     File.close();
+    const QString NotXml = Sim.Folder() + u"/broken.xml"_qs;
+    QFile Broken(NotXml);
+    ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
+    Broken.write("<paragon><pozycja nazwa=\"Kawa\"></paragon>");
+    Broken.close();
     const QString Port = Sim.TcpPort();
     const QStringList Cases[] = {
         {},
         {u"--port"_qs, Port, u"print"_qs},
         {u"--port"_qs, Port, u"print"_qs, Examples + u"missing.xml"_qs},
+        {u"--port"_qs, Port, u"print"_qs, NotXml},
         {u"--port"_qs, Port, u"monthly-report"_qs, u"2024"_qs, u"13"_qs},
         {u"--port"_qs, Port, u"refund"_qs},
         {u"--port"_qs, Port, u"--protocol"_qs, u"novitus"_qs, u"test-settings"_qs},

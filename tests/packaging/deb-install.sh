@@ -26,10 +26,10 @@ if ! unshare --mount --propagation private \
 fi
 
 # What depends on the libraries the program links: worked out, not listed by
-# hand; the scanner library, loaded at run time, is named.
+# hand; the scanner library and Qt's translations, read at run time, are named.
 depends=$(dpkg-deb -f "$program" Depends)
 names=" $(sed 's/ ([^)]*)//g; s/,/ /g' <<<"$depends") "
-for p in libqt6webenginecore6 libqt6webenginecore6-bin libqt6widgets6 libhpdf-2.3.0 libjpeg62-turbo libsane1; do
+for p in libqt6webenginecore6 libqt6webenginecore6-bin libqt6widgets6 libhpdf-2.3.0 libjpeg62-turbo libsane1 qt6-translations-l10n; do
   [[ "$names" == *" $p "* ]] || { echo "FAIL: Depends lacks $p: $depends"; exit 1; }
 done
 

@@ -15,12 +15,11 @@
 namespace {
 QString ConfigFolder()
 {
-    static QTemporaryDir* Folder = [] {
-        auto* Dir = new QTemporaryDir;
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(Dir->path()));
-        return Dir;
-    }();
-    return Folder->path();
+    // Removed with the program's other statics when the test program ends.
+    static const QTemporaryDir Folder;
+    static const bool Named = qputenv("SANE_CONFIG_DIR", QFile::encodeName(Folder.path()));
+    Q_UNUSED(Named);
+    return Folder.path();
 }
 
 void WriteFile(const QString& Path, const QByteArray& Text)

@@ -2,6 +2,7 @@
 
 #include "TerminalPage.h"
 #include "core/Exception.h"
+#include "core/Xml.h"
 #include "fiscal/Fiscalizer.h"
 #include "fiscal/FiscalProtocol.h"
 #include "fiscal/flows/FiscalFlows.h"
@@ -104,7 +105,16 @@ QString ReadDocument(const QString& Path)
     QFile File(Path);
     if (!File.open(QIODevice::ReadOnly))
         throw TUsageError{u"cannot read "_qs + Path + u": "_qs + File.errorString()};
-    return QString::fromUtf8(File.readAll());
+    const QString Text = QString::fromUtf8(File.readAll());
+    // A file that is no XML is a bad input file, told before the printer
+    // is touched; what the XML says is the flow's to judge.
+    try {
+        IXMLDocument Document;
+        TXML::ParseXml(Text, Document);
+    } catch (const EXMLDOMException& E) {
+        throw TUsageError{Path + u": "_qs + E.Message()};
+    }
+    return Text;
 }
 
 // The command's flow, on the printer's thread.

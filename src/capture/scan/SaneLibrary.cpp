@@ -75,9 +75,15 @@ QString TSaneLibrary::StatusText(SANE_Status Status) const
         return u"Za mało pamięci do skanowania."_qs;
     case SANE_STATUS_ACCESS_DENIED:
         return u"Brak dostępu do skanera."_qs;
+    case SANE_STATUS_CANCELLED:
+        return u"Skanowanie zostało przerwane."_qs;
+    case SANE_STATUS_UNSUPPORTED:
+    case SANE_STATUS_INVAL:
+        return u"Skaner nie obsługuje wybranych ustawień."_qs;
     default:
         break;
     }
+    // SANE's own text is English: it follows for the technician.
     const char* Text = StrStatus ? StrStatus(Status) : nullptr;
-    return u"Błąd skanera: "_qs + (Text ? QString::fromLocal8Bit(Text) : QString::number(Status));
+    return u"Skaner zgłosił błąd ("_qs + (Text ? QString::fromLocal8Bit(Text) : QString::number(Status)) + u")."_qs;
 }

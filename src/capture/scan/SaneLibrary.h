@@ -35,8 +35,8 @@ public:
     decltype(&sane_strstatus) StrStatus = nullptr;
 
     // Status as a message for the user: Polish for the states a user can
-    // act on (busy, jammed, empty feeder, open cover ...), otherwise the
-    // library's own English text after "Błąd skanera: ".
+    // act on (busy, jammed, empty feeder, open cover ...), otherwise a
+    // Polish sentence with the library's own English text in parentheses.
     QString StatusText(SANE_Status Status) const;
 
 private:

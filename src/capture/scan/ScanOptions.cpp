@@ -23,6 +23,34 @@ bool IsFeederSource(const QString& Source)
     return false;
 }
 
+QString ScanChoiceLabel(const QString& SaneName)
+{
+    // The names of SANE's well-known option values and of common backends.
+    static const struct {
+        const char* Sane;
+        const char* Polish;
+    } Labels[] = {
+        {"Flatbed", "Płyta skanera"},
+        {"ADF", "Podajnik dokumentów"},
+        {"Automatic Document Feeder", "Podajnik dokumentów"},
+        {"ADF Front", "Podajnik dokumentów (przód)"},
+        {"ADF Back", "Podajnik dokumentów (tył)"},
+        {"ADF Duplex", "Podajnik dokumentów (dwustronnie)"},
+        {"Duplex", "Dwustronnie"},
+        {"Transparency Adapter", "Przystawka do slajdów"},
+        {"Color", "Kolor"},
+        {"Gray", "Odcienie szarości"},
+        {"Grayscale", "Odcienie szarości"},
+        {"Lineart", "Czarno-biały"},
+        {"Binary", "Czarno-biały"},
+        {"Halftone", "Półtony"},
+    };
+    for (const auto& L : Labels)
+        if (SaneName.compare(QLatin1String(L.Sane), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(L.Polish);
+    return SaneName;
+}
+
 QList<int> ResolutionsInRange(int Min, int Max, int Current)
 {
     QList<int> Result;

@@ -43,6 +43,9 @@ struct TScanOptions {
 // A source name that stands for a document feeder ("ADF", "ADF Duplex",
 // "Automatic Document Feeder", "Podajnik" ...), as backends name them.
 bool IsFeederSource(const QString& Source);
+// How the dialog shows a source or colour mode of SANE (its names are
+// English): the usual ones in Polish, any other as SANE gives it.
+QString ScanChoiceLabel(const QString& SaneName);
 
 // The resolutions to offer for a device range: the usual steps that lie
 // within Min..Max, plus Current, ascending; Min and Max themselves when no

@@ -11,8 +11,10 @@
 namespace {
 QComboBox* Choices(QWidget* Parent, const QStringList& Items, const QString& Current)
 {
+    // The person sees a Polish name; SANE gets its own back.
     auto* Box = new QComboBox(Parent);
-    Box->addItems(Items);
+    for (const QString& Item : Items)
+        Box->addItem(ScanChoiceLabel(Item), Item);
     Box->setCurrentIndex(std::max<int>(0, Items.indexOf(Current)));
     return Box;
 }
@@ -59,7 +61,7 @@ TScanOptionsDialog::TScanOptionsDialog(const QString& Title, const TScanCapabili
 
 void TScanOptionsDialog::SourceChanged()
 {
-    const bool Feeder = IsFeederSource(FSource->currentText());
+    const bool Feeder = IsFeederSource(FSource->currentData().toString());
     FAllPages->setEnabled(Feeder);
     FPages->setEnabled(Feeder && !FAllPages->isChecked());
 }
@@ -67,8 +69,8 @@ void TScanOptionsDialog::SourceChanged()
 TScanOptions TScanOptionsDialog::Options() const
 {
     TScanOptions Result;
-    Result.Source = FSource->currentText();
-    Result.Mode = FMode->currentText();
+    Result.Source = FSource->currentData().toString();
+    Result.Mode = FMode->currentData().toString();
     Result.Resolution = FResolution->currentData().toInt();
     Result.AllPages = FAllPages->isChecked();
     Result.Pages = FPages->value();
@@ -77,7 +79,7 @@ TScanOptions TScanOptionsDialog::Options() const
 
 bool TScanOptionsDialog::SetSource(const QString& Source)
 {
-    const int Index = FSource->findText(Source);
+    const int Index = FSource->findData(Source);
     if (Index >= 0)
         FSource->setCurrentIndex(Index);
     return Index >= 0;
@@ -85,7 +87,7 @@ bool TScanOptionsDialog::SetSource(const QString& Source)
 
 bool TScanOptionsDialog::SetMode(const QString& Mode)
 {
-    const int Index = FMode->findText(Mode);
+    const int Index = FMode->findData(Mode);
     if (Index >= 0)
         FMode->setCurrentIndex(Index);
     return Index >= 0;

@@ -1,6 +1,7 @@
 #include "shell/browser/Decoration.h"
 
 #include "core/Exception.h"
+#include "core/FileErrorText.h"
 #include "core/JsString.h"
 #include "core/ProgramFolder.h"
 #include "core/TextUtils.h"
@@ -21,10 +22,10 @@ QString TDecoration::ReadFile(const QString& Name) const
     const QString Path = QDir(FFolder).filePath(Name);
     QFile File(Path);
     if (!File.open(QIODevice::ReadOnly))
-        throw Exception(u"Nie można odczytać pliku "_qs + Path + u": "_qs + File.errorString());
+        throw Exception(u"Nie można odczytać pliku dekoracji. "_qs + FileErrorText(File));
     QString Text = QString::fromUtf8(File.readAll());
     if (File.error() != QFileDevice::NoError)
-        throw Exception(u"Nie można odczytać pliku "_qs + Path + u": "_qs + File.errorString());
+        throw Exception(u"Nie można odczytać pliku dekoracji. "_qs + FileErrorText(File));
     static const QRegularExpression LineBreak(u"\r\n|\r|\n"_qs);
     const bool Script = Name.endsWith(u".js"_qs, Qt::CaseInsensitive);
     Text.replace(LineBreak, Script ? u"\n"_qs : QString());
@@ -75,4 +76,10 @@ TLoadEndAction LoadEndActionFor(const QUrl& Url, int StatusCode)
     if (Address.contains(u"about:blank"_qs, Qt::CaseInsensitive))
         return TLoadEndAction::Ignore;
     return TLoadEndAction::Decorate;
+}
+
+bool ShowsLoadedPage(QWebEngineLoadingInfo::LoadStatus Status, QWebEngineLoadingInfo::ErrorDomain Domain)
+{
+    return Status == QWebEngineLoadingInfo::LoadSucceededStatus
+        || (Status == QWebEngineLoadingInfo::LoadFailedStatus && Domain == QWebEngineLoadingInfo::HttpStatusCodeDomain);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <functional>
 
 // The shell's own look and functions in the service's pages: a style sheet,
@@ -47,3 +48,9 @@ private:
 // goes back to the remembered page; other blank pages are left alone.
 enum class TLoadEndAction { Recover, Ignore, Decorate };
 TLoadEndAction LoadEndActionFor(const QUrl& Url, int StatusCode);
+
+// Whether a load end of the main window shows a page of the service: every
+// finished load, and also a load Qt reports as failed only because the
+// server answered with an HTTP error status, whose page (the service's own
+// error page, a 404 after a bad link) is shown and gets the menu too.
+bool ShowsLoadedPage(QWebEngineLoadingInfo::LoadStatus Status, QWebEngineLoadingInfo::ErrorDomain Domain);

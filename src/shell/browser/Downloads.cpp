@@ -1,5 +1,7 @@
 #include "shell/browser/Downloads.h"
 
+#include "shell/browser/DownloadErrorText.h"
+
 #include "shell/window/MessageBoxes.h"
 #include "shell/window/Progress.h"
 #include "shell/update/RunFile.h"
@@ -58,12 +60,9 @@ void TDownloadIndicator::Update()
         return;
     }
     const qint64 Total = FItem->totalBytes();
-    if (Total <= 0) {
-        // Nothing to measure against: the bar moves to show the download
-        // is alive.
-        FProgress->SetMax(0);
+    // Nothing to measure against: the bar stays where it is.
+    if (Total <= 0)
         return;
-    }
     FProgress->SetMax(100);
     FProgress->SetPosition(int(FItem->receivedBytes() * 100 / Total));
     if (FProgress->GetPosition() == 100)
@@ -94,11 +93,19 @@ QWidget* TDownloads::DialogOwner() const
     return W;
 }
 
+QString DownloadName(const QString& Suggested)
+{
+    // The engine never suggests an empty name: an address without one gets
+    // its placeholder, which means nothing to the person saving the file.
+    const QString Name = Suggested.trimmed();
+    if (Name.isEmpty() || QFileInfo(Name).completeBaseName() == u"qwe_download")
+        return u"DownloadedFile"_qs;
+    return Name;
+}
+
 QString TDownloads::TargetFor(const QWebEngineDownloadRequest& Item) const
 {
-    QString Name = Item.suggestedFileName().trimmed();
-    if (Name.isEmpty())
-        Name = u"DownloadedFile"_qs;
+    const QString Name = DownloadName(Item.suggestedFileName());
     if (!Folder.isEmpty()) {
         QDir().mkpath(Folder);
         return UniquePath(Folder, Name);
@@ -160,11 +167,13 @@ void TDownloads::Updated(QWebEngineDownloadRequest* Item)
                 Item->cancel();
         });
         Found = FIndicators.emplace(Item->id(), std::make_unique<TDownloadIndicator>(Item, Progress)).first;
+        Found->second->Update();
         const auto* Window = dynamic_cast<const QWidget*>(Progress.get());
         Trace(u"download"_qs,
-            QStringLiteral("progress shown %1x%2, size %3")
+            QStringLiteral("progress shown %1x%2, bar 0-%3, size %4")
                 .arg(Window->width())
                 .arg(Window->height())
+                .arg(Progress->GetMax())
                 .arg(Item->totalBytes() > 0 ? QString::number(Item->totalBytes()) : u"unknown"_qs));
     }
     TDownloadIndicator& Indicator = *Found->second;
@@ -184,7 +193,9 @@ void TDownloads::Finished(QWebEngineDownloadRequest* Item, bool BrokenOff)
     const auto State = Item->state();
     const bool Complete = State == QWebEngineDownloadRequest::DownloadCompleted && !BrokenOff;
     const bool Failed = State == QWebEngineDownloadRequest::DownloadInterrupted || BrokenOff;
-    const QString Reason = BrokenOff ? u"połączenie zostało przerwane"_qs : Item->interruptReasonString();
+    const QString Reason = BrokenOff
+        ? DownloadErrorText(QWebEngineDownloadRequest::NetworkDisconnected, QString())
+        : DownloadErrorText(Item->interruptReason(), Item->interruptReasonString());
     if (!Complete) {
         // A part must never pass for the file.
         if (QFile::exists(Path) && !QFile::remove(Path))
@@ -195,7 +206,7 @@ void TDownloads::Finished(QWebEngineDownloadRequest* Item, bool BrokenOff)
     emit Ended();
     if (Failed) {
         TMessageBoxes::Inform(DialogOwner(), QString(),
-            u"Nie udało się pobrać pliku "_qs + QFileInfo(Path).fileName() + u": "_qs + Reason);
+            u"Nie udało się pobrać pliku "_qs + QFileInfo(Path).fileName() + u". "_qs + Reason);
         return;
     }
     if (!Complete)

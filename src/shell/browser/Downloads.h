@@ -12,7 +12,7 @@ class QWebEnginePage;
 class QWidget;
 
 // Shows one download in its progress window: the percentage while the size
-// is known, a moving bar while it is not; the window hides at 100 % and
+// is known, a still bar while it is not; the window hides at 100 % and
 // closes once the download is complete, cancelled, failed or gone.
 class TDownloadIndicator
 {
@@ -30,6 +30,10 @@ private:
     QPointer<QWebEngineDownloadRequest> FItem;
     std::shared_ptr<IProgress> FProgress;
 };
+
+// The name a download is saved under: the suggested one, or
+// "DownloadedFile" when the address gives none.
+QString DownloadName(const QString& Suggested);
 
 // The downloads a window's page starts: where each file goes (the save
 // dialog, or the folder set for unattended runs), its progress window, and

@@ -14,6 +14,28 @@
 #endif
 
 namespace {
+// Qt's own options (QGuiApplication and its X platform): left to Qt, with
+// their values. One dash or two, as Qt takes them.
+const char* const QtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon", "qwindowtitle", "style", "stylesheet", "session", "display", "geometry",
+    "font", "fn", "background", "bg", "foreground", "fg", "button", "btn", "name", "title", "visual", "im"};
+const char* const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "cmap", "qmljsdebugger"};
+
+// 0: not Qt's; 1: a flag; 2: an option whose value follows (or is after "=").
+int QtOptionKind(const QString& Arg)
+{
+    if (!Arg.startsWith(u'-'))
+        return 0;
+    const QString Name = Arg.mid(Arg.startsWith(u"--"_qs) ? 2 : 1).section(u'=', 0, 0);
+    for (const char* Known : QtOptionsWithValue)
+        if (Name == QLatin1String(Known))
+            return Arg.contains(u'=') ? 1 : 2;
+    for (const char* Known : QtFlags)
+        if (Name == QLatin1String(Known))
+            return 1;
+    return 0;
+}
+
 // "--name=value" or "--name value"; advances I past a separate value.
 bool TakeValue(const QStringList& Args, int& I, const QString& Name, QString& Value)
 {
@@ -68,6 +90,15 @@ TShellOptions TShellOptions::Parse(const QStringList& Arguments)
             O.Help = true;
         else if (Arguments[I] == u"--version")
             O.Version = true;
+        else if (TakeValue(Arguments, I, u"--language"_qs, Value))
+            O.Language = Value.trimmed();
+        else if (Arguments[I] == u"--webEngineArgs")
+            break; // the rest is Chromium's
+        else if (const int Qt = QtOptionKind(Arguments[I]))
+            I += Qt - 1;
+        else if (O.Error.isEmpty())
+            O.Error = (Arguments[I].startsWith(u'-') ? u"Nieznana opcja: "_qs : u"Nieoczekiwany argument: "_qs)
+                + Arguments[I];
     }
     const QUrl Login(O.LoginUrl);
     if (!Login.isValid() || (Login.scheme() != u"https" && Login.scheme() != u"http"))
@@ -103,8 +134,12 @@ QString TShellOptions::Usage()
                           "                               evdev (default /; simulated readers elsewhere)\n"
                           "  --auto-print PRINTER|FILE.pdf  answer the print dialog without showing it\n"
                           "  --download-folder DIR        save downloads in DIR without asking where\n"
+                          "  --language CODE              language of the dialogs (default pl; en: Qt's own\n"
+                          "                               English; another code: Qt's translation of it)\n"
                           "  --trace                      log what the shell does on stderr\n"
-                          "  --version                    print the program's version\n");
+                          "  --version                    print the program's version\n"
+                          "Qt's own options (-platform, -display, ...) and, after --webEngineArgs,\n"
+                          "Chromium's switches are passed on.\n");
 }
 
 QString TShellOptions::LoginMarker() const

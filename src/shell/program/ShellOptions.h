@@ -27,12 +27,16 @@ struct TShellOptions {
     // the default; and where evdev's dev/ and sys/ are ("/" normally).
     QString RawInput;
     QString InputRoot = u"/"_qs;
+    // Language of Qt's own texts (dialogs, buttons): Polish on a shop's
+    // workstation, whatever the system's locale says.
+    QString Language = u"pl"_qs;
     bool Trace = false;
     bool Help = false;
     bool Version = false;
     QString Error;
 
-    // Reads the options of argv; unknown arguments are left to Qt/Chromium.
+    // Reads the options of argv. Qt's own options pass; anything else
+    // unknown is an Error, told before any window is tried.
     static TShellOptions Parse(const QStringList& Arguments);
     static QString Usage();
     // The login page as "host[:port]/login": an address containing it is

@@ -1,7 +1,9 @@
 #include "shell/update/VerifiedDownload.h"
 
+#include "core/FileErrorText.h"
 #include "settings/AppVersionInfo.h"
 #include "shell/window/Progress.h"
+#include "shell/update/NetworkErrorText.h"
 #include "shell/program/Trace.h"
 #include "shell/update/UpdateFolder.h"
 #include "shell/update/UpdateServer.h"
@@ -111,8 +113,7 @@ void TVerifiedDownload::ReleaseArrived(const QByteArray& Manifest, const QByteAr
             + FRelease.Expires.toString(Qt::ISODate));
 
     if (!FPartial.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs
-            + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji. "_qs + FileErrorText(FPartial));
         return;
     }
     Trace(u"update"_qs, u"download "_qs + FUrl.toString() + u" -> "_qs + FPartial.fileName());
@@ -137,8 +138,7 @@ void TVerifiedDownload::DataArrived()
     }
     FHash.addData(Block);
     if (FPartial.write(Block) != Block.size()) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs
-            + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji. "_qs + FileErrorText(FPartial));
         return;
     }
     // Counted here, as the data arrives: the reply's own progress signal
@@ -187,8 +187,7 @@ void TVerifiedDownload::FileArrived()
     const bool Written = FPartial.flush() && ::fsync(FPartial.handle()) == 0;
     FPartial.close();
     if (!Written) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FPartial.fileName() + u": "_qs
-            + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji. "_qs + FileErrorText(FPartial));
         return;
     }
     const QByteArray Actual = FHash.result().toHex();
@@ -203,7 +202,7 @@ void TVerifiedDownload::FileArrived()
         return;
     }
     if (!FPartial.rename(FTarget)) {
-        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FTarget + u": "_qs + FPartial.errorString());
+        Fail(u"Nie można zapisać aktualizacji w pliku "_qs + FTarget + u". "_qs + FileErrorText(FPartial));
         return;
     }
     Trace(u"update"_qs, u"verified "_qs + FTarget);
@@ -219,7 +218,8 @@ QString TVerifiedDownload::TransferProblem(QNetworkReply* Reply) const
     case QNetworkReply::SslHandshakeFailedError:
         return u"nie udało się potwierdzić tożsamości serwera aktualizacji (jego certyfikat nie jest zaufany)"_qs;
     case QNetworkReply::HostNotFoundError:
-        return u"nie znaleziono serwera aktualizacji "_qs + Reply->url().host();
+        return u"nie znaleziono serwera aktualizacji "_qs + Reply->url().host()
+            + u": sprawdź połączenie z internetem"_qs;
     case QNetworkReply::ConnectionRefusedError:
         return u"serwer aktualizacji odmówił połączenia"_qs;
     case QNetworkReply::TimeoutError:
@@ -232,7 +232,7 @@ QString TVerifiedDownload::TransferProblem(QNetworkReply* Reply) const
     default:
         if (Status >= 400)
             return u"serwer aktualizacji odpowiedział kodem "_qs + QString::number(Status);
-        return u"błąd sieci ("_qs + Reply->errorString() + u')';
+        return NetworkErrorText(Reply->error(), Reply->errorString());
     }
     if (Status != 200)
         return u"serwer aktualizacji odpowiedział kodem "_qs + QString::number(Status);

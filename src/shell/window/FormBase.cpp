@@ -9,6 +9,7 @@
 #include "shell/browser/BrowserPage.h"
 #include "shell/browser/Decoration.h"
 #include "shell/browser/Downloads.h"
+#include "shell/browser/OutsideAddress.h"
 #include "shell/devicepages/FormDevices.h"
 #include "shell/window/MessageBoxes.h"
 #include "shell/browser/NavigationPolicy.h"
@@ -221,7 +222,7 @@ void TFormBase::OpenUrlOutside(const QString& Url)
         ConsoleLog(u"Odrzucono adres: "_qs + Url);
         return;
     }
-    if (!Ask(u"Otworzyć adres "_qs + Url + u" w przeglądarce systemowej?"_qs))
+    if (!Ask(OpenOutsideQuestion(Target)))
         return;
     const bool Started = QDesktopServices::openUrl(Target);
     Trace(u"open-url"_qs, (Started ? QString() : u"failed "_qs) + Url);

@@ -93,7 +93,7 @@ TMainForm::TMainForm()
     });
     connect(P, &QWebEnginePage::urlChanged, this, &TMainForm::AddressChanged);
     connect(P, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& Info) {
-        if (Info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+        if (ShowsLoadedPage(Info.status(), Info.errorDomain()))
             PageLoadEnded(Info.url(), Info.errorCode());
     });
     GuardPage();
@@ -434,7 +434,10 @@ void TMainForm::HandleCommand(const TAsyncMessageData& Data)
             FScan->ScanImage(Data.ArgText(0));
         break;
     case cmdUpdate:
-        FUpdate.StartUpdate(Data.ArgBool(0));
+        // Without its argument the command does nothing, as every command
+        // that needs one.
+        if (Data.HasArg(0))
+            FUpdate.StartUpdate(Data.ArgBool(0));
         break;
     case cmdToogleMenu:
         ToggleMenu();

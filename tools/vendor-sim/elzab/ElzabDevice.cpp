@@ -352,7 +352,8 @@ int TElzabDevice::MonthlyReport(int Year, int Month)
         return scDocumentOpen;
     if (!ValidDate(Year, Month, 1))
         return scBadDate;
-    char Period[16];
+    // Room for any int, so nothing is ever cut.
+    char Period[2 * 12];
     std::snprintf(Period, sizeof Period, "%04d-%02d", Year, Month);
     Print(Header() + "     RAPORT FISKALNY MIESIĘCZNY\n" + Row("Miesiąc", Period) + Rule());
     return scOk;
@@ -364,8 +365,9 @@ int TElzabDevice::PeriodReport(int FromYear, int FromMonth, int FromDay, int ToY
         return scDocumentOpen;
     if (!ValidDate(FromYear, FromMonth, FromDay) || !ValidDate(ToYear, ToMonth, ToDay))
         return scBadDate;
-    char From[16];
-    char To[16];
+    // Room for any int, so nothing is ever cut.
+    char From[3 * 12];
+    char To[3 * 12];
     std::snprintf(From, sizeof From, "%04d-%02d-%02d", FromYear, FromMonth, FromDay);
     std::snprintf(To, sizeof To, "%04d-%02d-%02d", ToYear, ToMonth, ToDay);
     if (std::string(From) > To)

@@ -29,7 +29,8 @@ std::string Text(const char* Value)
 
 std::string Amount(double Value)
 {
-    char Out[32];
+    // Room for any double written out in full.
+    char Out[320];
     std::snprintf(Out, sizeof Out, "%.2f", Value);
     return Out;
 }

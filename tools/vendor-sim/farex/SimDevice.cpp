@@ -35,7 +35,8 @@ std::string Money(std::int64_t Value)
 
 std::string Format(const char* Pattern, auto... Values)
 {
-    char Text[256];
+    // Room for a line with any double written out in full.
+    char Text[512];
     std::snprintf(Text, sizeof Text, Pattern, Values...);
     return Text;
 }
