@@ -63,6 +63,9 @@ async function open() {
   const cdp = await chromium.connectOverCDP(await shell.start({ servicePort: web.port, env }),
     { noDefaults: true, timeout: 30000 });
   const page = await until(() => cdp.contexts()[0].pages().find((p) => p.url().endsWith('/login')), 'the login page');
+  // The login page's decoration first: its scripts would otherwise land in
+  // the next page's document before it has a head.
+  await shell.waitForLine(/\] decoration: .*\/login$/, 30000);
   await page.goto(`${base}/ports.html`);
   // The settings dialog is filled by the shell's script, added after the load.
   await until(() => page.evaluate(() => !!window.kalvetorUiDecoration), 'the shell\'s decoration');
