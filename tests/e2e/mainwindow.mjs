@@ -112,7 +112,9 @@ test('the page\'s own blank document is undone too, while its own way elsewhere 
   await freshServicePage();
   mark = shell.lines.length;
   await page.evaluate((u) => { setTimeout(() => { location = u; }, 0); }, `${foreign.base}/foreign.html`);
-  await shell.waitForLine(/ask: Otworzyć adres http:\/\/127\.0\.0\.2:\d+\/foreign\.html w przeglądarce systemowej\? -> no/, 15000, mark);
+  // The question names the server first, then the address (two lines).
+  await shell.waitForLine(/ask: Serwer: 127\.0\.0\.2:\d+$/, 15000, mark);
+  await shell.waitForLine(/^Otworzyć adres http:\/\/127\.0\.0\.2:\d+\/foreign\.html w przeglądarce systemowej\? -> no$/, 15000, mark);
   assert.equal((await serviceShown()).untouched, true);
 });
 
